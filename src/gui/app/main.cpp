@@ -15,7 +15,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiekjesbode"));
     QApplication::setOrganizationName(QStringLiteral("Lichtvonk Nu"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kiekjes Bode"));
+    // No application display name: the toolkit would append it to every window title, and
+    // the titles are the windows' own captions.
     // Dutch everywhere, the toolkit's own buttons ("Ja", "Nee", "Annuleren") included.
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
     QTranslator qtTexts;
