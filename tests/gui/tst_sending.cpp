@@ -303,6 +303,27 @@ void TestSending::updateFromTheMenu()
     QCOMPARE(w->Settings().Formaat, QStringLiteral("10 x 15"));
     QVERIFY(QFileInfo::exists(w->DataFolder() + QStringLiteral("PenF.dat")));
     QVERIFY(!QFileInfo::exists(w->DataFolder() + QStringLiteral("PenFold")));
+
+    // The settings dialog now offers the downloaded formats and closes both ways, Escape
+    // included, without asking for a format.
+    for (const char *button : {"BitBtnAnnuleren", "escape", "BitBtnOke"}) {
+        TMessageBox::clearShown();
+        bool stillOpen = true;
+        TModal::SetNextHandler([&](QDialog &d) {
+            auto *formats = control<QComboBox>(&d, "CbxFormaat");
+            QCOMPARE(formats->count(), 3);
+            QCOMPARE(formats->currentText(), QStringLiteral("10 x 15"));
+            if (qstrcmp(button, "escape") == 0)
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                clickButton(&d, button);
+            stillOpen = d.isVisible();
+        });
+        w->ActInstellingen->trigger();
+        QVERIFY2(!stillOpen, button);
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join(QLatin1String(" | "))));
+    }
+    QCOMPARE(w->Settings().Formaat, QStringLiteral("10 x 15"));
 }
 
 void TestSending::updateReplacesVanishedFormat()
