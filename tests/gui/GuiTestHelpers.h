@@ -53,3 +53,15 @@ inline QStringList controlsWithoutName(QWidget *root)
     }
     return missing;
 }
+
+// The title as the window manager is given it: the "[*]" mark becomes "*" while the window
+// is modified and disappears otherwise; "[*][*]" stands for a literal "[*]".
+inline QString shownTitle(const QWidget &w)
+{
+    QString t = w.windowTitle();
+    const QChar keep(0xE000);
+    t.replace(QStringLiteral("[*][*]"), QString(keep));
+    t.replace(QStringLiteral("[*]"), w.isWindowModified() ? QStringLiteral("*") : QString());
+    t.replace(keep, QStringLiteral("[*]"));
+    return t;
+}

@@ -38,6 +38,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "CatalogueFixture.h"
 #include <QToolButton>
@@ -112,6 +114,11 @@ private slots:
     void staleGuardDoesNotBlock();
     void guardEndsWithItsProcess();
     void windowDrawnBeforeTheOthers();
+    void selectingChangesNoRow();
+    void countOutsideTheArrowsStays_data();
+    void countOutsideTheArrowsStays();
+    void batchKeepsTheFormatItStartedWith();
+    void keysOfTheMainWindow();
 
 private:
     std::unique_ptr<TMainForm> makeWindow(bool withCatalogue = true, bool customerKnown = true);
@@ -212,7 +219,7 @@ void TestMainForm::startWithoutCatalogue()
     QVERIFY(!w->BtnAdd->isEnabled());
     QVERIFY(w->ActToevoegen->isEnabled());
     QCOMPARE(w->CbxFormaat->count(), 0);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - Naamloos"));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - Naamloos"));
 }
 
 void TestMainForm::startWithDamagedCatalogue()
@@ -489,7 +496,7 @@ void TestMainForm::saveAndReopen()
         addPhotos(*w, {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
         TFileDialog::setNextFileName(order);
         w->ActOpslaan->trigger();
-        QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - mijn order"));
+        QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - mijn order"));
         QVERIFY(!w->Modified());
         QVERIFY(w->HasFile());
         TMessageBox::setNextAnswer(QMessageBox::Ok);
@@ -499,7 +506,7 @@ void TestMainForm::saveAndReopen()
     TFileDialog::setNextFileName(order);
     w->ActOpenen->trigger();
     QCOMPARE(w->Model().Count(), 2);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - mijn order"));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - mijn order"));
     QCOMPARE(w->StatusText(1), QStringLiteral("Orderwaarde: € 0,78"));
     QVERIFY(!w->Modified());
 }
@@ -517,7 +524,7 @@ void TestMainForm::openNewerVersionFails()
     TFileDialog::setNextFileName(newer);
     w->ActOpenen->trigger();
     QVERIFY(TMessageBox::shownTexts().contains(QStringLiteral("Het bestand kan niet geladen worden!")));
-    QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - Naamloos"));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - Naamloos"));
     QCOMPARE(w->Model().Count(), 0);
     QVERIFY(!w->Modified());
     // The file that failed was not written over.
@@ -813,6 +820,217 @@ void TestMainForm::windowDrawnBeforeTheOthers()
     QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
     QCOMPARE(w.Model().Count(), 1);
     QCOMPARE(painted.count(), 1);
+}
+
+namespace {
+
+// What a row holds that the editor can change.
+QString rowValues(const TOrderItem &it)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(it.Aantal).arg(it.Formaat).arg(int(it.Glans)).arg(int(it.Afwerking));
+}
+
+QStringList allRowValues(TMainForm &w)
+{
+    QStringList values;
+    for (int r = 0; r < w.Model().Count(); ++r)
+        values << rowValues(w.Model().Item(r));
+    return values;
+}
+
+} // namespace
+
+// Selecting, clicking and navigating show rows; they never change one, and the order stays
+// unmodified. A value the user then sets applies to every selected row.
+void TestMainForm::selectingChangesNoRow()
+{
+    auto w = makeWindow();
+    addPhotos(*w, {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")), photo(QStringLiteral("c.jpg")),
+                   photo(QStringLiteral("d.jpg"))});
+    // Rows that differ in every value the editor shows.
+    w->Model().SetCount({0}, 5, {});
+    w->Model().SetPaper({1}, 1);
+    w->Model().SetFinish({2}, AfwerkingSepia);
+    w->Model().SetFormat({3}, QStringLiteral("13 x 18"), true, {});
+    TFileDialog::setNextFileName(m_dir->filePath(QStringLiteral("kijken.obn")));
+    QVERIFY(w->OpslaanAlsExecute());
+    QVERIFY(!w->Modified());
+    const QStringList before = allRowValues(*w);
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+    auto rowCentre = [&](int row) { return w->ListView->visualRect(w->Model().index(row, 0)).center(); };
+    QWidget *vp = w->ListView->viewport();
+    const QList<QPair<const char *, std::function<void()>>> steps{
+        {"klik", [&] { QTest::mouseClick(vp, Qt::LeftButton, {}, rowCentre(0)); }},
+        {"ctrl+klik", [&] { QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, rowCentre(2)); }},
+        {"shift+klik", [&] { QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, rowCentre(3)); }},
+        {"klik in de selectie", [&] { QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, rowCentre(1)); }},
+        {"pijltjes", [&] {
+             w->ListView->setFocus();
+             QTest::keyClick(w->ListView, Qt::Key_Up);
+             QTest::keyClick(w->ListView, Qt::Key_Down);
+         }},
+        {"shift+pijltjes", [&] {
+             QTest::keyClick(w->ListView, Qt::Key_Up, Qt::ShiftModifier);
+             QTest::keyClick(w->ListView, Qt::Key_Up, Qt::ShiftModifier);
+         }},
+        {"ctrl+a", [&] { QTest::keyClick(w->ListView, Qt::Key_A, Qt::ControlModifier); }},
+        {"spatie", [&] { QTest::keyClick(w->ListView, Qt::Key_Space); }},
+        {"navigatie", [&] {
+             QTest::mouseClick(w->BitBtnEnd, Qt::LeftButton);
+             QTest::mouseClick(w->BitBtnPrevious, Qt::LeftButton);
+             QTest::mouseClick(w->BitBtnHome, Qt::LeftButton);
+             QTest::mouseClick(w->BitBtnNext, Qt::LeftButton);
+         }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        QCoreApplication::processEvents();
+        QVERIFY2(w->CurrentItem() >= 0, name);
+        QCOMPARE(allRowValues(*w), before);
+        QVERIFY2(!w->Modified(), name);
+        QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - kijken"));
+    }
+    QVERIFY(TMessageBox::shownTexts().isEmpty());
+
+    // The editor shows the first selected row; an edit goes to the whole selection.
+    w->ListView->setFocus();
+    QTest::keyClick(w->ListView, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->CurrentItem(), 0);
+    QCOMPARE(w->LedAantal->text(), QStringLiteral("5"));
+    w->LedAantal->setFocus();
+    w->LedAantal->selectAll();
+    QTest::keyClicks(w->LedAantal, QStringLiteral("2"));
+    for (int r = 0; r < 4; ++r)
+        QCOMPARE(w->Model().Item(r).Aantal, uint16_t(2));
+    QVERIFY(w->Modified());
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - kijken*"));
+    clickChoice(qobject_cast<QAbstractButton *>(w->AfwerkingGroup->button(1)));
+    for (int r = 0; r < 4; ++r)
+        QCOMPARE(int(w->Model().Item(r).Afwerking), 1);
+    // Setting a value every selected row already has changes nothing.
+    QVERIFY(w->OpslaanExecute());
+    clickChoice(qobject_cast<QAbstractButton *>(w->AfwerkingGroup->button(1)));
+    w->LedAantal->selectAll();
+    QTest::keyClicks(w->LedAantal, QStringLiteral("2"));
+    QVERIFY(!w->Modified());
+}
+
+// A count the arrows cannot take (from an order file, or a stored default) is shown whole
+// and stays until the user edits it.
+void TestMainForm::countOutsideTheArrowsStays_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("0") << 0;
+    QTest::newRow("1000") << 1000;
+    QTest::newRow("1500") << 1500;
+    QTest::newRow("65535") << 65535;
+}
+
+void TestMainForm::countOutsideTheArrowsStays()
+{
+    QFETCH(int, count);
+    const QString order = m_dir->filePath(QStringLiteral("groot.obn"));
+    {
+        auto w = makeWindow();
+        addPhotos(*w, {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
+        TOrderItem it = w->Model().Item(0);
+        it.Aantal = uint16_t(count);
+        w->Model().SetItem(0, it);
+        TFileDialog::setNextFileName(order);
+        QVERIFY(w->OpslaanAlsExecute());
+        TMessageBox::setNextAnswer(QMessageBox::Ok);
+        w->close();
+    }
+    auto w = makeWindow();
+    TFileDialog::setNextFileName(order);
+    w->ActOpenen->trigger();
+    QCOMPARE(w->Model().Count(), 2);
+    const QString value = w->StatusText(1);
+    QWidget *vp = w->ListView->viewport();
+    for (int row : {0, 1, 0}) {
+        QTest::mouseClick(vp, Qt::LeftButton, {}, w->ListView->visualRect(w->Model().index(row, 0)).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(w->CurrentItem(), row);
+    }
+    QCOMPARE(w->LedAantal->text(), QString::number(count));
+    QCOMPARE(int(w->Model().Item(0).Aantal), count);
+    QCOMPARE(cell(*w, 0, TOrderModel::ColAantal), QString::number(count));
+    QCOMPARE(w->StatusText(1), value);
+    QVERIFY(!w->Modified());
+    // The user's own edit replaces it.
+    w->LedAantal->setFocus();
+    w->LedAantal->selectAll();
+    QTest::keyClicks(w->LedAantal, QStringLiteral("7"));
+    QCOMPARE(int(w->Model().Item(0).Aantal), 7);
+    QVERIFY(w->Modified());
+}
+
+// The settings may change while a batch of photos is added (the window stays usable): every
+// row keeps the format the batch started with, rated for that format.
+void TestMainForm::batchKeepsTheFormatItStartedWith()
+{
+    auto w = makeWindow();
+    QCOMPARE(w->Settings().Formaat, QStringLiteral("10 x 15"));
+    QTimer::singleShot(0, w.get(), [&w] {
+        TInstellingen s = w->Settings();
+        s.Formaat = QStringLiteral("Poster");
+        w->SetSettings(s);
+    });
+    const QStringList photos{photo(QStringLiteral("a.jpg"), 3000, 2000), photo(QStringLiteral("b.jpg"), 3000, 2000),
+                             photo(QStringLiteral("c.jpg"), 3000, 2000)};
+    addPhotos(*w, photos);
+    QCOMPARE(w->Settings().Formaat, QStringLiteral("Poster"));
+    QCOMPARE(w->Model().Count(), 3);
+    const TOrderItem first = w->Model().Item(0);
+    for (int r = 0; r < 3; ++r) {
+        const TOrderItem it = w->Model().Item(r);
+        QCOMPARE(it.Formaat, QStringLiteral("10 x 15"));
+        QCOMPARE(it.Lengte, first.Lengte);
+        QCOMPARE(it.Kwaliteit, first.Kwaliteit);
+    }
+    // The next batch takes the new settings.
+    addPhotos(*w, {photo(QStringLiteral("d.jpg"), 3000, 2000)});
+    QCOMPARE(w->Model().Item(3).Formaat, QStringLiteral("Poster"));
+}
+
+// Enter presses "&Toevoegen" (the default button), Delete in the list asks the question of
+// "Verwijderen", Ctrl+Q closes as Alt+F4 does.
+void TestMainForm::keysOfTheMainWindow()
+{
+    auto w = makeWindow();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TFileDialog::setNextFileNames({photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
+    w->ListView->setFocus();
+    QTest::keyClick(w->ListView, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 2, 3000);
+
+    QTest::mouseClick(w->ListView->viewport(), Qt::LeftButton, {},
+                      w->ListView->visualRect(w->Model().index(1, 0)).center());
+    w->ListView->setFocus();
+    TMessageBox::clearShown();
+    TMessageBox::setNextAnswer(QMessageBox::No);
+    QTest::keyClick(w->ListView, Qt::Key_Delete);
+    QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("Weet u zeker dat u 1 item(s) wilt verwijderen?")});
+    QCOMPARE(w->Model().Count(), 2);
+    TMessageBox::setNextAnswer(QMessageBox::Yes);
+    QTest::keyClick(w->ListView, Qt::Key_Delete);
+    QCOMPARE(w->Model().Count(), 1);
+    QCOMPARE(cell(*w, 0, TOrderModel::ColNaam), QStringLiteral("a"));
+
+    QVERIFY(w->ActAfsluiten->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Q"))));
+    QVERIFY(w->ActAfsluiten->shortcuts().contains(QKeySequence(QStringLiteral("Alt+F4"))));
+    TMessageBox::clearShown();
+    TMessageBox::setNextAnswer(QMessageBox::Cancel);
+    // (the progress dialog of the add took the activation with it)
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->ListView, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("Wilt u de wijzigingen opslaan?")});
+    QVERIFY(w->isVisible());
 }
 
 QTEST_MAIN(TestMainForm)

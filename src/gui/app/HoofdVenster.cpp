@@ -31,6 +31,7 @@
 #include "order/UPhotoRater.h"
 
 #include <QAbstractItemView>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <QAction>
 #include <QApplication>
@@ -527,6 +528,8 @@ void TMainForm::buildMenu()
     ActPrint = add(bestand, QStringLiteral("Print"), QStringLiteral("Pr&int..."), QKeySequence(QStringLiteral("Ctrl+P")));
     bestand->addSeparator();
     ActAfsluiten = add(bestand, QStringLiteral("Afsluiten"), QStringLiteral("&Afsluiten"), QKeySequence(QStringLiteral("Alt+F4")));
+    // Alt+F4 as the menu shows it, and the desktop's own Ctrl+Q beside it.
+    ActAfsluiten->setShortcuts({QKeySequence(QStringLiteral("Alt+F4")), QKeySequence(QStringLiteral("Ctrl+Q"))});
 
     QMenu *order = bar->addMenu(QStringLiteral("&Order"));
     ActToevoegen = add(order, QStringLiteral("Toevoegen"), QStringLiteral("&Toevoegen..."), {});
@@ -729,8 +732,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
             stayOpen();
             return;
         }
-        if (answer == QMessageBox::Yes)
-            saveAfterQuestion(false);
+        if (answer == QMessageBox::Yes && saveAfterQuestion(false) == SaveOutcome::Failed) {
+            stayOpen();
+            return;
+        }
     } else if (!TMessageBox::okCancel(this, QStringLiteral("Weet u zeker dat u af wilt sluiten?"))) {
         stayOpen();
         return;
@@ -793,12 +798,19 @@ TOperationHooks TMainForm::Hooks(bool allowEvents)
 void TMainForm::setModified(bool modified)
 {
     m_modified = modified;
+    // The title shows unsaved changes the desktop's way: the window manager is given the
+    // caption with a "*" while the order is modified, and the bare caption otherwise.
+    setWindowModified(modified);
 }
 
 void TMainForm::updateTitle()
 {
     const QString name = m_hasFile ? QFileInfo(m_fileName).completeBaseName() : QStringLiteral("Naamloos");
-    setWindowTitle(QStringLiteral("Kiekjesbode - ") + name);
+    // "[*]" is where the toolkit puts the modified mark; a "[*]" in the file name itself is
+    // doubled so that it shows as written.
+    QString shown = name;
+    shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("Kiekjesbode - ") + shown + QStringLiteral("[*]"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -844,46 +856,46 @@ void TMainForm::ShowItem(int mode)
 
 void TMainForm::showItemValues(int row)
 {
-    // Setting the controls goes through the same handling as the user's changes: a shown
-    // value that differs from the control's is applied to the selection.
+    // Showing a row only fills the editor: no handler runs and no row changes until the user
+    // sets a value himself (which then applies to every selected row).
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    auto clearGroup = [](QButtonGroup *group) {
+        group->setExclusive(false);
+        for (auto *b : group->buttons())
+            b->setChecked(false);
+        group->setExclusive(true);
+    };
     if (row < 0 || row >= m_model->Count()) {
         UpDownAantal->setPosition(m_current >= 0 ? 1 : UpDownAantal->position());
-        m_filling = true;
-        GlansGroup->setExclusive(false);
-        for (auto *b : GlansGroup->buttons())
-            b->setChecked(false);
-        GlansGroup->setExclusive(true);
-        AfwerkingGroup->setExclusive(false);
-        for (auto *b : AfwerkingGroup->buttons())
-            b->setChecked(false);
-        AfwerkingGroup->setExclusive(true);
+        clearGroup(GlansGroup);
+        clearGroup(AfwerkingGroup);
         RgpGlans->setEnabled(false);
         CbxFormaat->setCurrentIndex(-1);
         LblName->clear();
-        m_filling = false;
         return;
     }
     const TOrderItem item = m_model->Item(row);
     LblName->setText(item.Naam);
-    if (UpDownAantal->position() != item.Aantal || LedAantal->text() != QString::number(item.Aantal)) {
-        UpDownAantal->setPosition(item.Aantal);
-        LedAantal->setText(QString::number(item.Aantal));
-    }
+    // A count outside the arrows' range (from an order file) is shown whole and stays as it
+    // is; the arrows start from the nearest count they can take.
+    const QString count = QString::number(item.Aantal);
+    UpDownAantal->setPosition(std::clamp(int(item.Aantal), 1, 999));
+    LedAantal->setMaxLength(std::max(3, int(count.size())));
+    if (LedAantal->text() != count)
+        LedAantal->setText(count);
     TFormatDims dims;
     const bool choice = m_rater->FindFormat(item.Formaat, dims) && dims.GlansMatKeuze;
     const int paper = item.Glans == 1 ? 0 : (item.Glans == 0 ? 1 : -1);
-    if (paper >= 0 && GlansGroup->checkedId() != paper) {
+    if (paper >= 0)
         GlansGroup->button(paper)->setChecked(true);
-        paperClicked(paper);
-    }
+    else
+        clearGroup(GlansGroup);
     RgpGlans->setEnabled(choice);
-    if (item.Afwerking < AfwerkingCount && AfwerkingGroup->checkedId() != item.Afwerking) {
+    if (item.Afwerking < AfwerkingCount)
         AfwerkingGroup->button(item.Afwerking)->setChecked(true);
-        finishClicked(item.Afwerking);
-    }
-    m_filling = true;
+    else
+        clearGroup(AfwerkingGroup);
     CbxFormaat->setCurrentIndex(CbxFormaat->findText(item.Formaat, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-    m_filling = false;
 }
 
 void TMainForm::updateIndexLabel()
@@ -935,25 +947,36 @@ void TMainForm::countUpDown(int position)
     LedAantal->setText(QString::number(position));
 }
 
-void TMainForm::countChanged()
+QList<int> TMainForm::selectedRowsWhere(const std::function<bool(const TOrderItem &)> &differs) const
 {
-    bool ok = false;
-    const int typed = LedAantal->text().toInt(&ok);
-    if (ok && typed >= 1 && typed <= 999)
-        UpDownAantal->setPosition(typed);
-    const int b = UpDownAantal->position();
-    if (b < 1 || b > 999 || m_current < 0)
-        return;
-    SetStatusText(QStringLiteral("Aantal wijzigen..."));
     QList<int> rows;
     for (int r : selectedRows()) {
-        if (m_model->Item(r).Aantal != b)
+        if (differs(m_model->Item(r)))
             rows << r;
     }
-    m_model->SetCount(rows, uint16_t(b), Hooks());
+    return rows;
+}
+
+void TMainForm::countChanged()
+{
+    if (m_filling || m_current < 0)
+        return;
+    // Only a count the user typed or stepped to applies; an emptied field or a number the
+    // arrows cannot take changes no row.
+    bool ok = false;
+    const int typed = LedAantal->text().toInt(&ok);
+    if (!ok || typed < 1 || typed > 999)
+        return;
+    LedAantal->setMaxLength(3);
+    UpDownAantal->setPosition(typed);
+    SetStatusText(QStringLiteral("Aantal wijzigen..."));
+    const QList<int> rows = selectedRowsWhere([typed](const TOrderItem &it) { return it.Aantal != typed; });
+    if (!rows.isEmpty())
+        m_model->SetCount(rows, uint16_t(typed), Hooks());
     SetStatusText(QStringLiteral("Orderlijst bijwerken..."));
     UpdateStatusBar(QStringLiteral("Voltooid"));
-    setModified(true);
+    if (!rows.isEmpty())
+        setModified(true);
 }
 
 void TMainForm::formatPicked(int index)
@@ -969,30 +992,44 @@ void TMainForm::formatPicked(int index)
         GlansGroup->button(0)->setChecked(true);
         paperClicked(0);
     }
+    const bool changed = !selectedRowsWhere([&f](const TOrderItem &it) { return it.Formaat != f; }).isEmpty();
     const bool quiet = m_settings.VerhoogSnelheid;
     m_model->SetFormat(selectedRows(), f, quiet, Hooks(!quiet));
     SetStatusText(QStringLiteral("Orderlijst bijwerken..."));
-    setModified(true);
+    if (changed)
+        setModified(true);
     ShowItem(PreviewFromMemory);
     UpdateStatusBar(QStringLiteral("Voltooid"));
 }
 
 void TMainForm::paperClicked(int index)
 {
-    if (index < 0 || index > 1 || m_current < 0)
+    if (m_filling || index < 0 || index > 1 || m_current < 0)
         return;
-    m_model->SetPaper(selectedRows(), index);
-    setModified(true);
+    const QList<int> rows = selectedRows();
+    QList<uint8_t> before;
+    for (int r : rows)
+        before << m_model->Item(r).Glans;
+    m_model->SetPaper(rows, index);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (m_model->Item(rows[i]).Glans != before[i]) {
+            setModified(true);
+            break;
+        }
+    }
 }
 
 void TMainForm::finishClicked(int index)
 {
-    if (index < 0 || index > 2 || m_current < 0)
+    if (m_filling || index < 0 || index > 2 || m_current < 0)
         return;
+    const bool changed =
+        !selectedRowsWhere([index](const TOrderItem &it) { return it.Afwerking != index; }).isEmpty();
     m_model->SetFinish(selectedRows(), TAfwerking(index));
     ShowItem(PreviewFromMemory);
     SetStatusText(QString());
-    setModified(true);
+    if (changed)
+        setModified(true);
 }
 
 void TMainForm::selectRow(int row)
@@ -1061,8 +1098,26 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == ListView) {
         if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space)
             rowClicked();
+        // Delete removes the selection through the same question as "Verwijderen".
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Delete)
+            && BtnDelete->isEnabled()) {
+            VerwijderenExecute();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter that no control took presses the default button, as in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && BtnAdd->isEnabled()
+        && BtnAdd->isVisible()) {
+        BtnAdd->animateClick();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1090,7 +1145,10 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
         return;
     SetStatusText(QStringLiteral("Orderitems toevoegen..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool quiet = m_settings.VerhoogSnelheid;
+    // The whole batch gets the settings it started with: the window stays usable while it
+    // runs, and a format chosen meanwhile must not pair with ratings made for the old one.
+    const TInstellingen settings = m_settings;
+    const bool quiet = settings.VerhoogSnelheid;
     const TOperationHooks hooks = Hooks(!quiet);
     hooks.setProgress(0, QStringLiteral("Bestanden worden verwerkt"), ApplicationTitle());
     hooks.setProgress(5, QStringLiteral("Bestanden worden verwerkt\r0 van %1").arg(n));
@@ -1105,7 +1163,7 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
             wanted << i;
     }
     TFormatDims dims;
-    const bool known = m_model->SettingsFormat(m_settings, dims);
+    const bool known = m_model->SettingsFormat(settings, dims);
     TPhotoBatch batch(*m_rater, known ? &dims : nullptr);
     QStringList toCheck;
     for (int i : wanted)
@@ -1123,7 +1181,7 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
         if (!quiet)
             QCoreApplication::processEvents();
         const TPhotoCheck check = batch.Result(next++);
-        const auto result = m_model->AddCheckedPhoto(p, m_settings, check, hooks);
+        const auto result = m_model->AddCheckedPhoto(p, settings, check, hooks);
         if (result != TOrderModel::AddResult::NotJpeg && result != TOrderModel::AddResult::NotStorable)
             hooks.setProgress(int(Round(double(i + 1) / n * 990.0)), counter + QStringLiteral("verwerkt..."));
     }
@@ -1192,25 +1250,42 @@ bool TMainForm::saveQuestion(bool forOpen)
     if (answer == QMessageBox::Yes) {
         if (forOpen)
             SetStatusText(QStringLiteral("Opslaan..."));
-        saveAfterQuestion(forOpen);
+        // A save that was asked for and failed ends the command: the order stays open and
+        // modified, so nothing is lost behind the user's back.
+        if (saveAfterQuestion(forOpen) == SaveOutcome::Failed)
+            return false;
     }
     return true;
 }
 
-void TMainForm::saveAfterQuestion(bool forOpen)
+TMainForm::SaveOutcome TMainForm::saveAfterQuestion(bool forOpen)
 {
-    // A save to the order's own file reports its own failure; only Save as adds the warning.
     if (m_hasFile) {
+        bool ok = false;
         try {
-            m_orderFile.SaveOrderFile(QString(), m_model->Items(), Hooks());
+            ok = m_orderFile.SaveOrderFile(QString(), m_model->Items(), Hooks());
         } catch (const EKiekjesError &e) {
             TMessageBox::error(this, e.message());
         }
-    } else if (!OpslaanAlsExecute()) {
+        if (ok) {
+            setModified(false);
+            return SaveOutcome::Saved;
+        }
+        SetStatusText(QStringLiteral("Opslaan mislukt!"));
+        TMessageBox::message(this, QStringLiteral("Opslaan van bestand mislukt!"));
+        return SaveOutcome::Failed;
+    }
+    const SaveOutcome outcome = saveAs();
+    if (outcome == SaveOutcome::Cancelled) {
+        // The user chose not to pick a file: the changes go, as the message says.
         if (forOpen)
             SetStatusText(QStringLiteral("Niet opgeslagen!"));
         TMessageBox::message(this, QStringLiteral("Bestand niet opgeslagen!\rWijzigingen gaan verloren!"));
+    } else if (outcome == SaveOutcome::Failed) {
+        SetStatusText(QStringLiteral("Opslaan mislukt!"));
+        TMessageBox::message(this, QStringLiteral("Opslaan van bestand mislukt!"));
     }
+    return outcome;
 }
 
 void TMainForm::NieuwExecute()
@@ -1305,13 +1380,18 @@ bool TMainForm::OpslaanExecute()
 
 bool TMainForm::OpslaanAlsExecute()
 {
+    return saveAs() == SaveOutcome::Saved;
+}
+
+TMainForm::SaveOutcome TMainForm::saveAs()
+{
     SetStatusText(QStringLiteral("Opslaan..."));
     const QString proposed = m_hasFile ? m_fileName : QStringLiteral("Naamloos");
     const QString path = TFileDialog::getSaveFileName(this, QStringLiteral("Order opslaan als"), proposed,
                                                       QStringLiteral("Orderbestanden (*.obn)"), QStringLiteral("obn"));
     if (path.isEmpty()) {
         SetStatusText(QStringLiteral("Opslaan geannuleerd"));
-        return false;
+        return SaveOutcome::Cancelled;
     }
     const QString version = VersieTekst(m_catalogue->Versienummer(), m_catalogue->Versiedatum());
     bool ok = false;
@@ -1322,14 +1402,14 @@ bool TMainForm::OpslaanAlsExecute()
     }
     if (!ok) {
         SetStatusText(QStringLiteral("Mislukt"));
-        return false;
+        return SaveOutcome::Failed;
     }
     m_fileName = path;
     m_hasFile = true;
     updateTitle();
     setModified(false);
     SetStatusText(QStringLiteral("Voltooid"));
-    return true;
+    return SaveOutcome::Saved;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1559,14 +1639,18 @@ void TMainForm::BijwerkenExecute()
         if (m_settings.Formaat.isEmpty()) {
             m_settings.Formaat = m_catalogue->DefaultFormatName();
         } else if (m_catalogue->IndexOfFormat(m_settings.Formaat) < 0) {
-            m_instellingenDlg->SetFormaten(allFormats);
             m_replaceDlg->Setup(QStringLiteral("Kiekjesbode - Kies een nieuw standaardformaat"), allFormats,
                                 m_catalogue->DefaultFormatName(), QStringLiteral("&Oké"), QString(), QString(), 1);
             const auto chosen = m_replaceDlg->Execute(m_settings.Formaat, m_catalogue->DefaultFormatName());
             m_settings.Formaat = chosen.format;
         }
         m_standaard.Formaat = m_catalogue->DefaultFormatName();
+        // The settings dialog offers the new catalogue's formats after every update, the
+        // first one of a start without catalogue included (else its format check could
+        // never be met).
+        m_instellingenDlg->SetFormaten(allFormats);
         m_instellingenDlg->SetStandaard(m_standaard);
+        m_instellingenDlg->SetCatalogusBestand(m_catalogue->GetFileName());
 
         CbxFormaat->clear();
         m_busy = true;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -145,6 +146,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildWindow();
@@ -155,6 +157,8 @@ private:
     void fillListsFromCatalogue();
 
     QList<int> selectedRows() const;
+    // The selected rows for which `differs` holds, in list order.
+    QList<int> selectedRowsWhere(const std::function<bool(const TOrderItem &)> &differs) const;
     void selectRow(int row);
     void rowClicked();
     void showItemValues(int row);
@@ -163,8 +167,11 @@ private:
     void showPreview(int mode, bool withFinish = true);
     void setModified(bool modified);
     void updateTitle();
+    // What became of a save the user asked for.
+    enum class SaveOutcome { Saved, Cancelled, Failed };
     bool saveQuestion(bool forOpen);
-    void saveAfterQuestion(bool forOpen);
+    SaveOutcome saveAfterQuestion(bool forOpen);
+    SaveOutcome saveAs();
 
     void countChanged();
     void countUpDown(int position);
