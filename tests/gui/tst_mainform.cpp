@@ -119,6 +119,7 @@ private slots:
     void countOutsideTheArrowsStays();
     void batchKeepsTheFormatItStartedWith();
     void keysOfTheMainWindow();
+    void filesFromTheDesktop();
 
 private:
     std::unique_ptr<TMainForm> makeWindow(bool withCatalogue = true, bool customerKnown = true);
@@ -736,6 +737,14 @@ void TestMainForm::secondInstanceWakesFirst()
     TSingleInstance second(key);
     QVERIFY(!second.Claim());
     QVERIFY(woken.wait(3000));
+
+    // A second start with files hands them over, names with line breaks and all.
+    QSignalSpy files(&first, &TSingleInstance::filesRequested);
+    const QStringList names{QStringLiteral("/foto's/één.jpg"), QStringLiteral("/a\nb/order.obn")};
+    TSingleInstance third(key);
+    QVERIFY(!third.Claim(names));
+    QVERIFY(files.wait(3000));
+    QCOMPARE(files.first().first().toStringList(), names);
 }
 
 void TestMainForm::staleGuardDoesNotBlock()
@@ -1031,6 +1040,48 @@ void TestMainForm::keysOfTheMainWindow()
     QTest::keyClick(w->ListView, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("Wilt u de wijzigingen opslaan?")});
     QVERIFY(w->isVisible());
+}
+
+// Files the desktop hands over: the order opened through Open's questions, the photos added
+// as a drop adds them, anything else named in one message.
+void TestMainForm::filesFromTheDesktop()
+{
+    const QString order = m_dir->filePath(QStringLiteral("bewaard.obn"));
+    {
+        auto w = makeWindow();
+        addPhotos(*w, {photo(QStringLiteral("a.jpg"))});
+        TFileDialog::setNextFileName(order);
+        QVERIFY(w->OpslaanAlsExecute());
+        TMessageBox::setNextAnswer(QMessageBox::Ok);
+        w->close();
+    }
+    auto w = makeWindow();
+    addPhotos(*w, {photo(QStringLiteral("x.jpg"))}); // unsaved work: the question comes first
+    const QString text = m_dir->filePath(QStringLiteral("lees mij.txt"));
+    WriteFile(text, "tekst");
+    TMessageBox::clearShown();
+    TMessageBox::setNextAnswers({QMessageBox::Ok, QMessageBox::No});
+    w->OpenFromDesktop({photo(QStringLiteral("b.JPG")), text, order, photo(QStringLiteral("c.jpeg"))});
+    QCOMPARE(TMessageBox::shownTexts(),
+             (QStringList{QStringLiteral("Deze bestanden zijn geen JPEG-foto's of orderbestanden en zijn niet gebruikt:\r"
+                                         " - lees mij.txt"),
+                          QStringLiteral("Wilt u de wijzigingen opslaan?")}));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - bewaard*"));
+    QCOMPARE(w->Model().Count(), 3);
+    QCOMPARE(cell(*w, 0, TOrderModel::ColNaam), QStringLiteral("a"));
+    QCOMPARE(cell(*w, 1, TOrderModel::ColNaam), QStringLiteral("b"));
+    QCOMPARE(cell(*w, 2, TOrderModel::ColNaam), QStringLiteral("c"));
+
+    // While a dialog is open the files wait for it.
+    TMessageBox::clearShown();
+    QTimer::singleShot(0, w.get(), [&] { w->OpenFromDesktop({photo(QStringLiteral("d.jpg"))}); });
+    TModal::SetNextHandler([&](QDialog &d) {
+        QTest::qWait(100);
+        QCOMPARE(w->Model().Count(), 3);
+        d.reject();
+    });
+    w->ActInstellingen->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 4, 3000);
 }
 
 QTEST_MAIN(TestMainForm)

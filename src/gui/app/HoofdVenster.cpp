@@ -3,6 +3,7 @@
 #include "Prompts.h"
 #include "UVoortgang.h"
 #include "UpDown.h"
+#include "app/CommandLine.h"
 #include "app/Errors.h"
 #include "catalogue/UConfirmCalculationDlg.h"
 #include "catalogue/UFormaatInfo.h"
@@ -1308,12 +1309,52 @@ void TMainForm::NieuwExecute()
 
 void TMainForm::OpenenExecute()
 {
+    openOrder(QString());
+}
+
+void TMainForm::OpenOrderFile(const QString &path)
+{
+    openOrder(path);
+}
+
+void TMainForm::OpenFromDesktop(const QStringList &paths)
+{
+    m_desktopFiles += paths;
+    if (QApplication::activeModalWidget() || !m_acceptDrops || !m_otherWindowsCreated) {
+        // A dialog or a command is busy: the files wait until it is done.
+        QTimer::singleShot(300, this, [this] { OpenFromDesktop({}); });
+        return;
+    }
+    const TDesktopFiles files = SortDesktopFiles(std::exchange(m_desktopFiles, {}));
+    QStringList unused = files.others;
+    if (files.orders.size() > 1)
+        unused += files.orders.mid(1); // one order is open at a time
+    if (!unused.isEmpty()) {
+        QStringList names;
+        for (const QString &p : unused)
+            names << QStringLiteral(" - ") + QFileInfo(p).fileName();
+        TMessageBox::message(this, QStringLiteral("Deze bestanden zijn geen JPEG-foto's of orderbestanden en zijn "
+                                                  "niet gebruikt:\r")
+                                       + names.join(QStringLiteral("\r")));
+    }
+    if (!files.orders.isEmpty())
+        OpenOrderFile(files.orders.first());
+    if (!files.photos.isEmpty()) {
+        m_acceptDrops = false;
+        AddFiles(files.photos, true);
+        m_acceptDrops = true;
+    }
+}
+
+void TMainForm::openOrder(const QString &chosen)
+{
     SetStatusText(QStringLiteral("Opslaan..?"));
     if (!saveQuestion(true))
         return;
     SetStatusText(QStringLiteral("Openen..."));
-    const QString path = TFileDialog::getOpenFileName(this, QStringLiteral("Order openen"),
-                                                      QStringLiteral("Orderbestanden (*.obn)"));
+    const QString path = !chosen.isEmpty() ? chosen
+                                           : TFileDialog::getOpenFileName(this, QStringLiteral("Order openen"),
+                                                                          QStringLiteral("Orderbestanden (*.obn)"));
     if (path.isEmpty())
         return;
     ClearOrderList();

@@ -85,6 +85,12 @@ public:
     // Commands.
     void NieuwExecute();
     void OpenenExecute();
+    // Open with the file already chosen (from the desktop): the same questions, no dialog.
+    void OpenOrderFile(const QString &path);
+    // Files the desktop handed over (command line, a second start): photos are added as a
+    // drop adds them, an order file is opened; anything else is named in one message. Waits
+    // while a dialog or a command is busy.
+    void OpenFromDesktop(const QStringList &paths);
     bool OpslaanExecute();
     bool OpslaanAlsExecute();
     void ToevoegenExecute();
@@ -170,6 +176,7 @@ private:
     // What became of a save the user asked for.
     enum class SaveOutcome { Saved, Cancelled, Failed };
     bool saveQuestion(bool forOpen);
+    void openOrder(const QString &chosen);
     SaveOutcome saveAfterQuestion(bool forOpen);
     SaveOutcome saveAs();
 
@@ -211,6 +218,7 @@ private:
     bool m_filling = false; // the editor is being filled by the program
     QImage m_previewImage;
     QStringList m_startupMessages;
+    QStringList m_desktopFiles; // handed over while the window was busy
 
 public:
     // Controls, named as in the window's design (tests reach them by objectName too).
