@@ -275,10 +275,14 @@ void TestSending::outdatedCatalogueRunsTheUpdate()
     w->ActVerzenden->trigger();
     QVERIFY(updateShown);
     QCOMPARE(result, int(QDialog::Rejected));
+    // The messages name the catalogue with one visible "&".
     const QStringList shown = TMessageBox::shownTexts();
-    QVERIFY2(std::any_of(shown.begin(), shown.end(),
-                         [](const QString &t) { return t.startsWith(QStringLiteral("Uw P&&F-bestand is verouderd.")); }),
+    QVERIFY2(shown.contains(QStringLiteral("Uw P&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&F-bestand "
+                                           "te downloaden.\rKlik op [Start] in het volgende venster.\rHierna kunt u de "
+                                           "order opnieuw verzenden.")),
              qPrintable(shown.join(QLatin1String(" | "))));
+    QVERIFY(shown.contains(QStringLiteral("Wilt u het nieuwe P&F-bestand downloaden?")));
+    QVERIFY(!shown.join(QString()).contains(QLatin1String("&&")));
     QCOMPARE(w->StatusText(3), QStringLiteral("P&F-versie: 01122026-09"));
     // Nothing was sent: the order is still to be placed with the new catalogue.
     QCOMPARE(w->Model().Count(), 1);
@@ -352,6 +356,12 @@ void TestSending::updateKeepingEveryFormatAsksNothing()
     QCOMPARE(w->StatusText(3), QStringLiteral("P&F-versie: 01122026-07"));
     QCOMPARE(w->StatusText(1), QStringLiteral("Orderwaarde: € 0,39"));
     QCOMPARE(w->Model().Item(0).Formaat, QStringLiteral("10 x 15"));
+
+    // Asked again: the catalogue is current now.
+    TMessageBox::clearShown();
+    TModal::SetNextHandler([](QDialog &d) { clickButton(&d, "BtnStart"); });
+    w->ActBijwerken->trigger();
+    QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("Uw P&F-versie hoeft niet bijgwerkt te worden.")});
 }
 
 QTEST_MAIN(TestSending)

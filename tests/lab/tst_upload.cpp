@@ -479,7 +479,7 @@ void TstUpload::catalogueVersion_data()
     QTest::addColumn<bool>("update");
     QTest::addColumn<QString>("text");
     QTest::newRow("differs") << QByteArray("02122028-04") << fixture::CatalogueVersion << true
-                             << QStringLiteral("Uw P&&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&&F-"
+                             << QStringLiteral("Uw P&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&F-"
                                                "bestand te downloaden.\rKlik op [Start] in het volgende venster.\r"
                                                "Hierna kunt u de order opnieuw verzenden.");
     QTest::newRow("letter case only") << QByteArray("01122028-0A") << QStringLiteral("01122028-0a") << false
