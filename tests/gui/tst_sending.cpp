@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,7 @@ private slots:
     void cleanup();
     void calculationTable_data();
     void calculationTable();
+    void calculationShowingsAlike();
     void sendAndApprove();
     void declineWithdraws();
     void stopMidUploadAndStartAgain();
@@ -142,6 +144,60 @@ void TestSending::calculationTable()
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Omschrijving"));
     TModal::SetNextHandler([](QDialog &d) { clickButton(&d, "BtnOk"); });
     QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::Agreed);
+}
+
+void TestSending::calculationShowingsAlike()
+{
+    // A calculation longer than the dialog's design size holds: ten order lines, postage and
+    // the total.
+    const auto calculation = [](int orderLines) {
+        QStringList lines;
+        for (int i = 1; i <= orderLines; ++i)
+            lines << QStringLiteral("Foto %1 10x15 glans=1;0,39;0,39").arg(i);
+        lines << QStringLiteral("-=") << QStringLiteral("Portokosten=;;gratis") << QStringLiteral("Totaal=;;3,90");
+        return lines.join(QLatin1String("\r\n"));
+    };
+    const QString text = calculation(10);
+
+    TConfirmCalculationDlg dlg;
+    auto *ok = control<QPushButton>(&dlg, "BtnOk");
+    auto *cancel = control<QPushButton>(&dlg, "BtnCancel");
+    // Every showing starts alike: the focus and the default on "A&kkoord", the whole table
+    // with its total in view, the dialog within the screen.
+    const auto startsAlike = [&](QDialog &d) {
+        QCOMPARE(d.focusWidget(), static_cast<QWidget *>(ok));
+        QVERIFY(ok->isDefault());
+        QVERIFY(!cancel->isDefault());
+        auto *table = control<QTableWidget>(&d, "VleCalculation");
+        const QRect total = table->visualItemRect(table->item(table->rowCount() - 1, 0));
+        QCOMPARE(table->item(table->rowCount() - 1, 0)->text(), QStringLiteral("Totaal"));
+        QVERIFY2(table->viewport()->rect().contains(total), qPrintable(QStringLiteral("%1 of %2").arg(total.bottom()).arg(table->viewport()->height())));
+        QVERIFY(d.screen()->availableGeometry().contains(d.frameGeometry()));
+    };
+    TModal::SetNextHandler([&](QDialog &d) {
+        startsAlike(d);
+        clickButton(&d, "BtnCancel");
+    });
+    QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::NotAgreed);
+    // The reused dialog: Enter, where the focus is, approves.
+    TModal::SetNextHandler([&](QDialog &d) {
+        startsAlike(d);
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::Agreed);
+    TModal::SetNextHandler([&](QDialog &d) {
+        startsAlike(d);
+        QTest::keyClick(d.focusWidget(), Qt::Key_Escape);
+    });
+    QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::NotAgreed);
+
+    // Longer than the screen: the dialog stays on it, the table scrolls, the buttons show.
+    TModal::SetNextHandler([&](QDialog &d) {
+        QVERIFY(d.screen()->availableGeometry().contains(d.frameGeometry()));
+        QVERIFY(d.rect().contains(ok->geometry()));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(dlg.Execute(calculation(400)), TConfirmCalculationDlg::Agreed);
 }
 
 void TestSending::sendAndApprove()
