@@ -3,6 +3,7 @@
 // as a user does, and checking that every control can be named by a screen reader.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QTest>
 #include <QWidget>
@@ -52,4 +53,22 @@ inline QStringList controlsWithoutName(QWidget *root)
         missing << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
     }
     return missing;
+}
+
+// What a screen reader reads for a widget: its accessible name, and the names of the objects
+// that label it (label buddies, the titled box around it).
+inline QString readName(QWidget *w)
+{
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+inline QStringList readLabels(QWidget *w)
+{
+    QStringList names;
+    if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w)) {
+        for (const auto &relation : i->relations(QAccessible::Label))
+            names << relation.first->text(QAccessible::Name);
+    }
+    return names;
 }

@@ -10,6 +10,7 @@
 #include "catalogue/UConfirmCalculationDlg.h"
 #include "catalogue/UPenFWriter.h"
 #include "dialogs/DialogKit.h"
+#include "dialogs/UGegevensBevestiging.h"
 #include "lab/UpdatenDlg.h"
 #include "lab/VerzendenDlg.h"
 #include "order/TOrderModel.h"
@@ -56,6 +57,7 @@ private slots:
     void calculationTable_data();
     void calculationTable();
     void calculationShowingsAlike();
+    void screenReaderReadsOrderInfo();
     void sendAndApprove();
     void declineWithdraws();
     void stopMidUploadAndStartAgain();
@@ -198,6 +200,34 @@ void TestSending::calculationShowingsAlike()
         QTest::keyClick(d.focusWidget(), Qt::Key_Return);
     });
     QCOMPARE(dlg.Execute(calculation(400)), TConfirmCalculationDlg::Agreed);
+}
+
+void TestSending::screenReaderReadsOrderInfo()
+{
+    // Each value of the order info is read as what it shows, labelled by its caption.
+    TVoortgangsDlg progress;
+    TGegevensBevestingsDlg confirmation;
+    TConfirmCalculationDlg calculation;
+    TVerzendenDlg send(progress, confirmation, calculation);
+    IUploadFrontEnd &upload = send; // what the upload shows, as it shows it
+    upload.ShowSizeAndTime(QStringLiteral("1234 kB"), QStringLiteral("00:01:02 (hh:mm:ss)"));
+    upload.ShowOrderValue(QStringLiteral("€ 3,90"));
+    send.LblFotoAantal->setText(QStringLiteral("12"));
+    const QList<QPair<QLabel *, QString>> values{
+        {send.LblFotoAantal, QStringLiteral("Aantal foto's:")},
+        {send.LblTotaleGrootte, QStringLiteral("Totale grootte:")},
+        {send.LblOrderWaarde, QStringLiteral("Orderwaarde:")},
+        {send.LblUploadTijd, QStringLiteral("Verwachte upload-tijd:")},
+        {send.LblLokaal, QStringLiteral("Lokaal:")},
+        {send.LblServer, QStringLiteral("Op de server:")},
+    };
+    for (const auto &[label, caption] : values) {
+        QVERIFY(!label->text().isEmpty());
+        QCOMPARE(readName(label), label->text());
+        QVERIFY2(readLabels(label).contains(caption), qPrintable(readLabels(label).join(QLatin1Char('|'))));
+    }
+    QCOMPARE(readName(send.LblTotaleGrootte), QStringLiteral("1234 kB"));
+    QCOMPARE(readName(send.LblOrderWaarde), QStringLiteral("€ 3,90"));
 }
 
 void TestSending::sendAndApprove()
