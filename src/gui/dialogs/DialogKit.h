@@ -48,7 +48,8 @@ void SelectChoice(QButtonGroup *group, int id);
 
 } // namespace dialogkit
 
-// Swallows typed characters that are not allowed; control characters 0..13 always pass.
+// Swallows typed characters that are not allowed; control characters 0..13 always pass, and
+// keys that type no printable character (Delete, Escape, the arrows) are never filtered.
 // With upperCase the letters that pass are entered as capitals.
 class TToetsFilter : public QObject {
     Q_OBJECT
