@@ -83,6 +83,9 @@ void TestAboutBox::linuxFiguresNoneEmpty()
     for (const QString &name : names) {
         auto *value = control<QLabel>(m_box, name.toLatin1().constData());
         QVERIFY2(figure.match(value->text()).hasMatch(), qPrintable(name + QLatin1String(": '") + value->text() + QLatin1Char('\'')));
+        // A screen reader reads the figure, labelled by its caption.
+        QCOMPARE(readName(value), value->text());
+        QCOMPARE(readLabels(value).size(), 1);
     }
     QStringList captions;
     for (QLabel *label : m_box->findChildren<QLabel *>())

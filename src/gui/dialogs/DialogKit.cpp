@@ -61,6 +61,15 @@ QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return label;
 }
 
+QLabel *ValueCaption(const QString &text, QLabel *value, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(value);
+    value->setAccessibleName(QString());
+    return label;
+}
+
 void NameControlsByCaption(QWidget *root)
 {
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {

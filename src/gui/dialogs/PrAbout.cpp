@@ -103,7 +103,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_bron(LeesGeheugenStat
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(4);
     for (int i = 0; i < rows.size(); ++i) {
-        QLabel *caption = BuddyLabel(rows[i].first, rows[i].second, this);
+        QLabel *caption = ValueCaption(rows[i].first, rows[i].second, this);
         caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         figures->addWidget(caption, i, 0);
         figures->addWidget(rows[i].second, i, 1);

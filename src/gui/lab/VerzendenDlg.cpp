@@ -71,11 +71,8 @@ TVerzendenDlg::TVerzendenDlg(TVoortgangsDlg &progress, TGegevensBevestingsDlg &c
     const char *captions[] = {"Aantal foto's:", "Totale grootte:", "Orderwaarde:", "Verwachte upload-tijd:"};
     QLabel *values[] = {LblFotoAantal, LblTotaleGrootte, LblOrderWaarde, LblUploadTijd};
     for (int i = 0; i < 4; ++i) {
-        auto *caption = new QLabel(QString::fromUtf8(captions[i]), info);
+        QLabel *caption = dialogkit::ValueCaption(QString::fromUtf8(captions[i]), values[i], info);
         caption->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        // A screen reader reads the value as the label's name (its text, whatever it shows
-        // now) and the caption as what labels it.
-        caption->setBuddy(values[i]);
         ig->addWidget(caption, i, 0);
         ig->addWidget(values[i], i, 1);
     }
@@ -86,13 +83,9 @@ TVerzendenDlg::TVerzendenDlg(TVoortgangsDlg &progress, TGegevensBevestingsDlg &c
     auto *vg = new QGridLayout(versions);
     LblLokaal = valueLabel(QStringLiteral("XXXXXX-XX"), "LblLokaal", versions);
     LblServer = valueLabel(QStringLiteral("XXXXXX-XX"), "LblServer", versions);
-    auto *lokaal = new QLabel(QStringLiteral("Lokaal:"), versions);
-    lokaal->setBuddy(LblLokaal);
-    auto *server = new QLabel(QStringLiteral("Op de server:"), versions);
-    server->setBuddy(LblServer);
-    vg->addWidget(lokaal, 0, 0);
+    vg->addWidget(dialogkit::ValueCaption(QStringLiteral("Lokaal:"), LblLokaal, versions), 0, 0);
     vg->addWidget(LblLokaal, 0, 1);
-    vg->addWidget(server, 1, 0);
+    vg->addWidget(dialogkit::ValueCaption(QStringLiteral("Op de server:"), LblServer, versions), 1, 0);
     vg->addWidget(LblServer, 1, 1);
     v->addWidget(versions);
 
