@@ -3,6 +3,7 @@
 // as a user does, and checking that every control can be named by a screen reader.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QTest>
 #include <QWidget>
@@ -64,4 +65,22 @@ inline QString shownTitle(const QWidget &w)
     t.replace(QStringLiteral("[*]"), w.isWindowModified() ? QStringLiteral("*") : QString());
     t.replace(keep, QStringLiteral("[*]"));
     return t;
+}
+
+// What a screen reader reads for a widget: its accessible name, and the names of the objects
+// that label it (label buddies, the titled box around it).
+inline QString readName(QWidget *w)
+{
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+inline QStringList readLabels(QWidget *w)
+{
+    QStringList names;
+    if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w)) {
+        for (const auto &relation : i->relations(QAccessible::Label))
+            names << relation.first->text(QAccessible::Name);
+    }
+    return names;
 }

@@ -921,11 +921,17 @@ void TMainForm::showPreview(int mode, bool withFinish)
     QImage shown = m_previewImage;
     if (m_current >= 0 && m_current < m_model->Count()) {
         const TOrderItem &item = m_model->Item(m_current);
-        TFormatDims dims;
-        if (m_rater->FindFormat(item.Formaat, dims))
-            PaintMainWindowMask(shown, dims.Breedte, dims.Lengte);
-        if (withFinish)
-            ApplyFinishPreview(shown, AfwerkingGroup->checkedId());
+        try {
+            TFormatDims dims;
+            if (m_rater->FindFormat(item.Formaat, dims))
+                PaintMainWindowMask(shown, dims.Breedte, dims.Lengte);
+            if (withFinish)
+                ApplyFinishPreview(shown, AfwerkingGroup->checkedId());
+        } catch (const EOutOfMemory &e) {
+            // The photo is shown as far as it could be painted; the kept picture is untouched.
+            TMessageBox::error(this, QStringLiteral("Het afdrukgebied en de afwerking kunnen niet getoond worden.\r")
+                                         + e.message());
+        }
     }
     Preview->setPixmap(QPixmap::fromImage(shown.scaled(Preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
