@@ -120,6 +120,7 @@ private slots:
     void batchKeepsTheFormatItStartedWith();
     void keysOfTheMainWindow();
     void filesFromTheDesktop();
+    void stoppingABatchKeepsWhatWasAdded();
 
 private:
     std::unique_ptr<TMainForm> makeWindow(bool withCatalogue = true, bool customerKnown = true);
@@ -385,9 +386,15 @@ void TestMainForm::dropOfMixedNames()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w.get(), &drop);
-    QCOMPARE(w->Model().Count(), 2);
+    // The drop returns before the photos are checked, so the program it came from goes on.
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(w->Model().Count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 2, 5000);
     QCOMPARE(w->Progress().text(), QStringLiteral("3 bestanden zijn verwerkt"));
-    QVERIFY(TMessageBox::shownTexts().isEmpty());
+    // What was not a photo is named, not silently dropped.
+    QCOMPARE(TMessageBox::shownTexts(),
+             QStringList{QStringLiteral("Deze bestanden zijn geen JPEG-foto's en zijn niet toegevoegd:\r - ")
+                         + QFileInfo(other).fileName()});
     delete mime;
 }
 
@@ -1082,6 +1089,39 @@ void TestMainForm::filesFromTheDesktop()
     });
     w->ActInstellingen->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 4, 3000);
+}
+
+// "&Stoppen" in the progress dialog ends a batch of photos between two photos; the rows
+// added so far stay, priced, and the rest is not added.
+void TestMainForm::stoppingABatchKeepsWhatWasAdded()
+{
+    auto w = makeWindow();
+    QStringList photos;
+    for (int i = 0; i < 12; ++i)
+        photos << photo(QStringLiteral("s%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    int seen = 0;
+    // The window processes its events between photos: the user clicks after the third.
+    auto *stop = w->Progress().findChild<QPushButton *>(QStringLiteral("BtnStoppen"));
+    QVERIFY(stop);
+    QMetaObject::Connection watch = connect(&w->Model(), &QAbstractItemModel::rowsInserted, w.get(), [&] {
+        if (++seen == 3) {
+            QVERIFY(stop->isVisible());
+            QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
+        }
+    });
+    addPhotos(*w, photos);
+    disconnect(watch);
+    QVERIFY2(w->Model().Count() >= 3 && w->Model().Count() < 12, qPrintable(QString::number(w->Model().Count())));
+    const int added = w->Model().Count();
+    QCOMPARE(w->StatusText(0), QStringLiteral("Gestopt"));
+    QCOMPARE(w->Progress().text(), QStringLiteral("%1 bestanden zijn verwerkt").arg(added));
+    QCOMPARE(w->StatusText(1), QStringLiteral("Orderwaarde: € %1").arg(QLocale(QLocale::Dutch).toString(added * 0.29, 'f', 2)));
+    QVERIFY(!w->Progress().isVisible());
+    QVERIFY(!stop->isVisible());
+    // The next batch runs whole again.
+    addPhotos(*w, {photo(QStringLiteral("t.jpg"))});
+    QCOMPARE(w->Model().Count(), added + 1);
+    QCOMPARE(w->StatusText(0), QStringLiteral("Voltooid"));
 }
 
 QTEST_MAIN(TestMainForm)

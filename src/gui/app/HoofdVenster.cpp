@@ -1177,8 +1177,15 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
         toCheck << paths[i];
     batch.Start(toCheck);
 
+    // The user may stop a long batch; the photos added so far stay.
+    m_progress->AllowStop(!quiet);
     int next = 0;
-    for (int i = 0; i < n; ++i) {
+    int done = 0;
+    for (int i = 0; i < n; ++i, done = i) {
+        if (m_progress->StopRequested()) {
+            batch.Cancel();
+            break;
+        }
         const QString &p = paths[i];
         const QString counter = QStringLiteral("Bestanden worden verwerkt\r%1 van %2 ").arg(i + 1).arg(n);
         if (next >= wanted.size() || wanted[next] != i) {
@@ -1192,12 +1199,15 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
         if (result != TOrderModel::AddResult::NotJpeg && result != TOrderModel::AddResult::NotStorable)
             hooks.setProgress(int(Round(double(i + 1) / n * 990.0)), counter + QStringLiteral("verwerkt..."));
     }
+    const bool stopped = m_progress->StopRequested();
+    if (!stopped)
+        done = n;
     EnableOrderCommands(true);
     updateIndexLabel();
     setModified(true);
-    hooks.setProgress(1000, QStringLiteral("%1 bestanden zijn verwerkt").arg(n));
+    hooks.setProgress(1000, QStringLiteral("%1 bestanden zijn verwerkt").arg(done));
     hooks.hideProgress();
-    UpdateStatusBar(QStringLiteral("Voltooid"));
+    UpdateStatusBar(stopped ? QStringLiteral("Gestopt") : QStringLiteral("Voltooid"));
     QApplication::restoreOverrideCursor();
 }
 
@@ -1216,8 +1226,20 @@ void TMainForm::dropEvent(QDropEvent *event)
     for (const QUrl &url : event->mimeData()->urls())
         names << url.toLocalFile().left(1024);
     event->acceptProposedAction();
-    AddFiles(names, true);
-    m_acceptDrops = true;
+    // The drop returns to the program it came from at once; the photos are checked after.
+    QTimer::singleShot(0, this, [this, names] {
+        QStringList others;
+        for (const QString &n : names) {
+            const QString suffix = QFileInfo(n).suffix().toUpper();
+            if (n.isEmpty() || (suffix != QLatin1String("JPG") && suffix != QLatin1String("JPEG")))
+                others << QStringLiteral(" - ") + (n.isEmpty() ? QStringLiteral("(geen bestand)") : QFileInfo(n).fileName());
+        }
+        AddFiles(names, true);
+        if (!others.isEmpty())
+            TMessageBox::message(this, QStringLiteral("Deze bestanden zijn geen JPEG-foto's en zijn niet toegevoegd:\r")
+                                           + others.join(QStringLiteral("\r")));
+        m_acceptDrops = true;
+    });
 }
 
 void TMainForm::VerwijderenExecute()
