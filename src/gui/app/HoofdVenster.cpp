@@ -56,6 +56,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -127,14 +128,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        const int w = std::min(width(), 740);
-        p.translate((width() - w) / 2, 0);
+        // The band spans the whole width of the window.
         p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, w, 0);
+        QLinearGradient g(0, 0, width(), 0);
         g.setColorAt(0.0, QColor(0xF4, 0xA2, 0x3A));
         g.setColorAt(1.0, QColor(0xC8, 0x3E, 0x4D));
-        p.fillRect(QRect(0, 0, w, height()), g);
+        p.fillRect(rect(), g);
         // A stack of three prints.
         for (int i = 2; i >= 0; --i) {
             const QRect r(22 + i * 9, 12 + i * 4, 52, 40);
@@ -339,7 +338,9 @@ void TMainForm::buildWindow()
     // Side panel.
     auto *panel = new QGroupBox(body);
     panel->setObjectName(QStringLiteral("PnlEditor"));
-    panel->setFixedWidth(233);
+    // The designed width, or what the editor's texts need at the desktop's font size.
+    panel->setMinimumWidth(233);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     buildSidePanel(panel);
     bodyLayout->addWidget(panel);
     outer->addWidget(body, 1);
@@ -611,10 +612,25 @@ void TMainForm::startUp(const TStartupOptions &options)
     m_model = std::make_unique<TOrderModel>(*m_catalogue, *m_rater);
     m_model->Kassa().SetMessageHook([this](const QString &text) { TMessageBox::message(this, text); });
     ListView->setModel(m_model.get());
+    // The designed widths, widened where the desktop's font needs more for the header or
+    // the longest text a column can hold (no "Gl…" or "Aanvaard…" at larger font sizes).
     const int widths[7] = {135, 55, 75, 45, 70, 95, 60};
+    QStringList longest[7];
+    longest[TOrderModel::ColAantal] = {QStringLiteral("999")};
+    longest[TOrderModel::ColGlans] = {PaperName(true), PaperName(false)};
+    for (int a = 0; a < AfwerkingCount; ++a)
+        longest[TOrderModel::ColAfwerking] << AfwerkingListText(TAfwerking(a));
+    for (int q = 0; q < QualityCount; ++q)
+        longest[TOrderModel::ColKwaliteit] << QualityName(q);
+    longest[TOrderModel::ColPrijs] = {QStringLiteral("9.999,99")};
+    const QFontMetrics cells(ListView->font());
+    const QFontMetrics header(ListView->header()->font());
+    const int padding = 2 * ListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView) + 12;
     for (int c = 0; c < 7; ++c) {
-        if (widths[c] > 0)
-            ListView->setColumnWidth(c, widths[c]);
+        int w = std::max(widths[c], header.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + padding);
+        for (const QString &t : longest[c])
+            w = std::max(w, cells.horizontalAdvance(t) + padding);
+        ListView->setColumnWidth(c, w);
     }
     ListView->header()->setMinimumSectionSize(40);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -907,7 +923,6 @@ void TMainForm::updateIndexLabel()
 
 void TMainForm::showPreview(int mode, bool withFinish)
 {
-    QPixmap pixmap;
     if (mode == PreviewFromFile && m_current >= 0 && m_current < m_model->Count()) {
         const TOrderItem &item = m_model->Item(m_current);
         m_previewImage = DecodeForPreview(item.Bestand, item.Grootte);
@@ -933,7 +948,11 @@ void TMainForm::showPreview(int mode, bool withFinish)
                                          + e.message());
         }
     }
-    Preview->setPixmap(QPixmap::fromImage(shown.scaled(Preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    // Scaled for the screen's pixels, so the preview is sharp on a high-density screen too.
+    const qreal dpr = Preview->devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(shown.scaled(Preview->size() * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(dpr);
+    Preview->setPixmap(pixmap);
 }
 
 void TMainForm::RepriceRows()
