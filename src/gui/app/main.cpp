@@ -1,5 +1,6 @@
 // The program body: one copy per user, then the main window until it closes.
 #include "HoofdVenster.h"
+#include "ProgramIcon.h"
 #include "SingleInstance.h"
 #include "app/CommandLine.h"
 
@@ -34,6 +35,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiekjesbode"));
     QApplication::setOrganizationName(QStringLiteral("Lichtvonk Nu"));
+    // Docks and task bars tie the windows to the launcher by its desktop entry.
+    QGuiApplication::setDesktopFileName(DesktopEntryId());
+    QApplication::setWindowIcon(ProgramIcon());
     // No application display name: the toolkit would append it to every window title, and
     // the titles are the windows' own captions.
     // Dutch everywhere, the toolkit's own buttons ("Ja", "Nee", "Annuleren") included.
