@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProcess>
@@ -121,6 +122,7 @@ private slots:
     void keysOfTheMainWindow();
     void filesFromTheDesktop();
     void stoppingABatchKeepsWhatWasAdded();
+    void windowRemembersItsPlace();
 
 private:
     std::unique_ptr<TMainForm> makeWindow(bool withCatalogue = true, bool customerKnown = true);
@@ -1122,6 +1124,47 @@ void TestMainForm::stoppingABatchKeepsWhatWasAdded()
     addPhotos(*w, {photo(QStringLiteral("t.jpg"))});
     QCOMPARE(w->Model().Count(), added + 1);
     QCOMPARE(w->StatusText(0), QStringLiteral("Voltooid"));
+}
+
+// Size, position and column widths, the file dialogs' folder and the recent orders come back
+// at the next start; recent orders whose file is gone are left out.
+void TestMainForm::windowRemembersItsPlace()
+{
+    const QString photos = m_dir->filePath(QStringLiteral("vakantie"));
+    QVERIFY(QDir().mkpath(photos));
+    const QString kept = m_dir->filePath(QStringLiteral("blijft.obn"));
+    const QString gone = m_dir->filePath(QStringLiteral("weg.obn"));
+    {
+        auto w = makeWindow();
+        w->resize(1000, 700);
+        w->ListView->setColumnWidth(0, 222);
+        addPhotos(*w, {photo(QStringLiteral("vakantie/a.jpg"))});
+        for (const QString &order : {gone, kept}) {
+            TFileDialog::setNextFileName(order);
+            QVERIFY(w->OpslaanAlsExecute());
+        }
+        QCOMPARE(w->RecentOrders(), (QStringList{kept, gone}));
+        TFileDialog::setNextFileNames({photo(QStringLiteral("vakantie/b.jpg"))});
+        w->ActToevoegen->trigger();
+        TMessageBox::setNextAnswer(QMessageBox::No);
+        QVERIFY(w->close());
+    }
+    QVERIFY(QFile::remove(gone));
+    TFileDialog::setFolder(QString());
+    auto w = makeWindow();
+    QCOMPARE(w->size(), QSize(1000, 700));
+    QCOMPARE(w->ListView->columnWidth(0), 222);
+    QCOMPARE(TFileDialog::folder(), photos);
+    auto *recent = w->findChild<QMenu *>(QStringLiteral("RecentMenu"));
+    QVERIFY(recent);
+    emit recent->aboutToShow();
+    QStringList entries;
+    for (QAction *a : recent->actions())
+        entries << a->text();
+    QCOMPARE(entries, QStringList{QStringLiteral("&1 blijft")});
+    recent->actions().first()->trigger();
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - blijft"));
+    QCOMPARE(w->Model().Count(), 1);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -519,6 +519,10 @@ void TMainForm::buildMenu()
     QMenu *bestand = bar->addMenu(QStringLiteral("&Bestand"));
     ActNieuw = add(bestand, QStringLiteral("Nieuw"), QStringLiteral("&Nieuw"), QKeySequence(QStringLiteral("Ctrl+N")));
     ActOpenen = add(bestand, QStringLiteral("Openen"), QStringLiteral("&Openen..."), QKeySequence(QStringLiteral("Ctrl+O")));
+    // The order files opened or saved last; files that are gone are left out.
+    m_recentMenu = bestand->addMenu(QStringLiteral("&Recent geopende orders"));
+    m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &TMainForm::fillRecentMenu);
     ActOpslaan = add(bestand, QStringLiteral("Opslaan"), QStringLiteral("O&pslaan"), QKeySequence(QStringLiteral("Ctrl+S")));
     ActOpslaanAls = add(bestand, QStringLiteral("OpslaanAls"), QStringLiteral("Op&slaan als..."),
                         QKeySequence(QStringLiteral("Shift+Ctrl+S")));
@@ -667,6 +671,16 @@ void TMainForm::readStoredSettings()
 {
     QStringList bad = m_store->readSettings(m_settings, m_location, m_fastService);
     bad += m_store->readCustomer(m_customer);
+    // Where the user left the window, its columns, the file dialogs' folder and the recent
+    // orders; whatever is missing or damaged keeps the window's own defaults.
+    const TSettingsStore::TWindowMemory memory = m_store->readWindowMemory();
+    if (!memory.geometry.isEmpty())
+        restoreGeometry(memory.geometry);
+    if (!memory.columns.isEmpty())
+        ListView->header()->restoreState(memory.columns);
+    if (!memory.folder.isEmpty() && QFileInfo(memory.folder).isDir())
+        TFileDialog::setFolder(memory.folder);
+    m_recentOrders = memory.recentOrders;
     if (m_store->readMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
     if (!bad.isEmpty())
@@ -729,6 +743,7 @@ bool TMainForm::WriteStoredSettings()
 {
     m_store->writeSettings(m_settings, m_location, m_fastService);
     m_store->writeMaximized(isMaximized());
+    m_store->writeWindowMemory({saveGeometry(), ListView->header()->saveState(), TFileDialog::folder(), m_recentOrders});
     m_store->writeCustomer(m_customer);
     m_store->sync();
     return m_store->status() == QSettings::NoError;
@@ -1364,6 +1379,34 @@ void TMainForm::OpenOrderFile(const QString &path)
     openOrder(path);
 }
 
+void TMainForm::rememberRecentOrder(const QString &path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    m_recentOrders.removeAll(full);
+    m_recentOrders.prepend(full);
+    while (m_recentOrders.size() > TSettingsStore::RecentOrderCount)
+        m_recentOrders.removeLast();
+}
+
+void TMainForm::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    m_recentOrders.erase(std::remove_if(m_recentOrders.begin(), m_recentOrders.end(),
+                                        [](const QString &p) { return !QFileInfo(p).isFile(); }),
+                         m_recentOrders.end());
+    for (int i = 0; i < m_recentOrders.size(); ++i) {
+        const QString path = m_recentOrders[i];
+        QString name = QFileInfo(path).completeBaseName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+        a->setToolTip(path);
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this, [this, path] { OpenOrderFile(path); });
+    }
+    if (m_recentOrders.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("(geen)"))->setEnabled(false);
+}
+
 void TMainForm::OpenFromDesktop(const QStringList &paths)
 {
     m_desktopFiles += paths;
@@ -1424,6 +1467,7 @@ void TMainForm::openOrder(const QString &chosen)
     if (ok) {
         m_orderFile = loader;
         m_model->SetItems(std::move(items));
+        rememberRecentOrder(path);
         m_fileName = path;
         m_hasFile = true;
         updateTitle();
@@ -1494,6 +1538,7 @@ TMainForm::SaveOutcome TMainForm::saveAs()
     }
     m_fileName = path;
     m_hasFile = true;
+    rememberRecentOrder(path);
     updateTitle();
     setModified(false);
     SetStatusText(QStringLiteral("Voltooid"));

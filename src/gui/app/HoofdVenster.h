@@ -19,6 +19,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -108,6 +109,7 @@ public:
     void ApplyServiceAndLocation();
 
     // State, for the dialogs and tests.
+    const QStringList &RecentOrders() const { return m_recentOrders; }
     TOrderModel &Model() { return *m_model; }
     TPenFFile &Catalogue() { return *m_catalogue; }
     const QString &DataFolder() const { return m_dataFolder; }
@@ -177,6 +179,8 @@ private:
     enum class SaveOutcome { Saved, Cancelled, Failed };
     bool saveQuestion(bool forOpen);
     void openOrder(const QString &chosen);
+    void rememberRecentOrder(const QString &path);
+    void fillRecentMenu();
     SaveOutcome saveAfterQuestion(bool forOpen);
     SaveOutcome saveAs();
 
@@ -219,6 +223,8 @@ private:
     QImage m_previewImage;
     QStringList m_startupMessages;
     QStringList m_desktopFiles; // handed over while the window was busy
+    QStringList m_recentOrders; // newest first
+    QMenu *m_recentMenu = nullptr;
 
 public:
     // Controls, named as in the window's design (tests reach them by objectName too).
