@@ -19,8 +19,14 @@ struct TLabConfig {
     // Postage by service (false standard, true fast) and delivery (true posted).
     TCurrency postage[2][2] = {{TCurrency(), TCurrency::fromCents(395)}, {TCurrency(), TCurrency()}};
     int readyHours[2] = {72, 24};
-    int maxConnections = 32;
-    int idleSeconds = 300;
+    int maxConnections = 32;    // greeted connections at once
+    int maxGreetings = 256;     // connections before their greeting (room for new customers)
+    int maxPerAddress = 8;      // connections from one client address
+    int greetingSeconds = 10;   // from connecting to the end of the greeting line
+    int idleSeconds = 300;      // between commands
+    int approvalSeconds = 3600; // after a calculation, while the customer decides
+    int stallSeconds = 10;      // window over which a transfer must keep minBytesPerSecond
+    int minBytesPerSecond = 1024;
     qint64 maxPhotoBytes = 64LL * 1024 * 1024;
     qint64 maxContainerBytes = 8LL * 1024 * 1024;
     QSet<QString> blocked;      // peer addresses answered "BLOCKED IP"
@@ -31,4 +37,5 @@ struct TLabConfig {
     static QString helpText();
     // The keys the file may hold.
     static QStringList keys();
+    static QStringList limitKeys();
 };

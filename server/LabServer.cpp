@@ -25,6 +25,22 @@ constexpr qint64 ReadChunk = 256 * 1024;
 constexpr qint64 OutputHighWater = 4 * 1024 * 1024;
 }
 
+// One open connection and the deadline it is under.
+struct TLabServer::Conn {
+    QTcpSocket *socket = nullptr;
+    std::unique_ptr<TLabSession> session;
+    QString address;
+    bool greeted = false;   // counted in m_greeted
+    std::list<std::unique_ptr<Conn>>::iterator self;
+    std::list<Conn *>::iterator inGreeting; // valid while greeting
+    bool greeting = true;
+    TLabWait wait = TLabWait::Greeting;
+    qint64 since = 0;       // when the current wait began (ms of m_clock)
+    qint64 windowStart = 0; // the current window of the minimum rate
+    qint64 windowBytes = 0;
+    QByteArray buffer;
+};
+
 TLabServer::TLabServer(TLabConfig config, std::unique_ptr<TLabCatalogue> catalogue, QObject *parent)
     : QObject(parent),
       m_config(std::move(config)),
@@ -36,9 +52,19 @@ TLabServer::TLabServer(TLabConfig config, std::unique_ptr<TLabCatalogue> catalog
     m_spool.recover();
     m_server.setMaxPendingConnections(64);
     connect(&m_server, &QTcpServer::newConnection, this, &TLabServer::accept);
+    m_clock.start();
+    m_sweep.setInterval(250);
+    connect(&m_sweep, &QTimer::timeout, this, &TLabServer::sweep);
+    m_sweep.start();
 }
 
-TLabServer::~TLabServer() = default;
+TLabServer::~TLabServer()
+{
+    // The sockets are children of this object and go with it; nothing may reach the
+    // connections while they do.
+    for (auto &c : m_conns)
+        c->socket->disconnect(this);
+}
 
 bool TLabServer::listen(QString *error)
 {
@@ -59,12 +85,10 @@ void TLabServer::beginShutdown()
 void TLabServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        // Far beyond the limit nobody is even greeted.
-        if (m_connections >= 2 * m_config.maxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        // Room for a new greeting: the connection that has waited longest with its greeting
+        // unfinished makes way.
+        if (int(m_greeting.size()) >= m_config.maxGreetings)
+            m_greeting.front()->socket->abort();
         serve(socket);
     }
 }
@@ -77,67 +101,153 @@ void TLabServer::serve(QTcpSocket *socket)
     const quint32 address = peer.toIPv4Address(&v4);
     if (v4)
         peer = QHostAddress(address); // an IPv4-mapped IPv6 address counts as the IPv4 one
-    if (m_config.blocked.contains(peer.toString()))
+    const QString peerText = peer.toString();
+    if (m_config.blocked.contains(peerText))
         admission = TAdmission::Blocked;
-    else if (m_connections >= m_config.maxConnections)
+    else if (m_perAddress.value(peerText) >= m_config.maxPerAddress)
         admission = TAdmission::TooMany;
     ++m_connections;
+    ++m_perAddress[peerText];
+
+    auto owned = std::make_unique<Conn>();
+    Conn &c = *owned;
+    c.socket = socket;
+    c.address = peerText;
+    c.session = std::make_unique<TLabSession>(m_context, admission);
+    c.since = c.windowStart = m_clock.elapsed();
+    c.buffer = QByteArray(ReadChunk, Qt::Uninitialized);
+    m_conns.push_back(std::move(owned));
+    c.self = std::prev(m_conns.end());
+    c.inGreeting = m_greeting.insert(m_greeting.end(), &c);
+    // Admitted at the greeting, when there is room among the greeted connections.
+    c.session->setAdmissionCheck([this, &c] {
+        if (m_greeted >= m_config.maxConnections)
+            return TAdmission::TooMany;
+        c.greeted = true;
+        ++m_greeted;
+        return TAdmission::Normal;
+    });
 
     socket->setParent(this);
     socket->setReadBufferSize(4 * ReadChunk);
     // Answers are small and awaited at once (the end of a catalogue too): sent as they are,
     // not held back for the client's acknowledgement of earlier bytes.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto session = std::make_shared<TLabSession>(m_context, admission);
-    auto idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->setInterval(m_config.idleSeconds * 1000);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    idle->start();
+    connect(socket, &QTcpSocket::readyRead, this, [this, &c] { pump(c); });
+    // Once the answers written have drained the reading goes on.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, &c](qint64 n) {
+        progress(c, n);
+        if (c.socket->bytesToWrite() <= OutputHighWater)
+            pump(c);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, &c] { forget(c); });
+    socket->write(TLabSession::openingLine());
+}
 
-    auto buffer = std::make_shared<QByteArray>(ReadChunk, Qt::Uninitialized);
-    // Reads only while the answers already written are taken up by the client: one that
-    // sends commands without reading the replies is held back by its own socket.
-    auto pump = [socket, session, idle, buffer] {
-        if (session->finished())
-            return;
-        idle->start();
+// Reads only while the answers already written are taken up by the client: one that sends
+// commands without reading the replies is held back by its own socket.
+void TLabServer::pump(Conn &c)
+{
+    TLabSession &session = *c.session;
+    QTcpSocket *socket = c.socket;
+    if (!session.finished()) {
         auto flushOutput = [&] {
-            const QByteArray out = session->takeOutput();
+            const QByteArray out = session.takeOutput();
             if (!out.isEmpty())
                 socket->write(out);
         };
-        if (session->hasBacklog()) {
-            session->feed({});
+        if (session.hasBacklog()) {
+            session.feed({});
             flushOutput();
         }
-        while (socket->bytesAvailable() > 0 && !session->finished() && !session->hasBacklog()
+        qint64 read = 0;
+        while (socket->bytesAvailable() > 0 && !session.finished() && !session.hasBacklog()
                && socket->bytesToWrite() <= OutputHighWater) {
-            const qint64 n = socket->read(buffer->data(), ReadChunk);
+            const qint64 n = socket->read(c.buffer.data(), ReadChunk);
             if (n <= 0)
                 break;
-            session->feed(QByteArrayView(buffer->constData(), n));
+            read += n;
+            session.feed(QByteArrayView(c.buffer.constData(), n));
             flushOutput();
         }
-        if (session->finished())
+        progress(c, read);
+        if (session.finished())
             socket->disconnectFromHost();
-    };
-    connect(socket, &QTcpSocket::readyRead, this, pump);
-    // Replies going out count as activity too (a large catalogue over a slow line), and once
-    // they have drained the reading goes on.
-    connect(socket, &QTcpSocket::bytesWritten, socket, [socket, idle, pump] {
-        idle->start();
-        if (socket->bytesToWrite() <= OutputHighWater)
-            pump();
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket, session]() mutable {
-        session.reset(); // a photo cut off half-way is removed here
-        socket->deleteLater();
-        --m_connections;
-        if (m_context.shuttingDown && m_connections == 0)
-            emit finished();
-    });
-    socket->write(TLabSession::openingLine());
+    }
+}
+
+// Notes bytes moved in either direction and what the connection waits for now.
+void TLabServer::progress(Conn &c, qint64 bytes)
+{
+    const qint64 now = m_clock.elapsed();
+    TLabWait wait = c.session->waiting();
+    if (wait != TLabWait::Greeting && (c.socket->bytesToWrite() > 0 || c.socket->bytesAvailable() > 0))
+        wait = TLabWait::Transfer;
+    if (c.greeting && wait != TLabWait::Greeting) {
+        c.greeting = false;
+        m_greeting.erase(c.inGreeting);
+    }
+    if (wait != c.wait) {
+        c.wait = wait;
+        c.since = c.windowStart = now;
+        c.windowBytes = 0;
+    } else {
+        c.windowBytes += bytes;
+    }
+}
+
+// Closes every connection whose wait has gone on too long.
+void TLabServer::sweep()
+{
+    const qint64 now = m_clock.elapsed();
+    std::vector<QTcpSocket *> late;
+    for (const auto &owned : m_conns) {
+        Conn &c = *owned;
+        const qint64 waited = now - c.since;
+        switch (c.wait) {
+        case TLabWait::Greeting:
+            if (waited > m_config.greetingSeconds * 1000LL)
+                late.push_back(c.socket);
+            break;
+        case TLabWait::Command:
+            if (waited > m_config.idleSeconds * 1000LL)
+                late.push_back(c.socket);
+            break;
+        case TLabWait::Approval:
+            if (waited > m_config.approvalSeconds * 1000LL)
+                late.push_back(c.socket);
+            break;
+        case TLabWait::Transfer: {
+            const qint64 window = now - c.windowStart;
+            if (window < m_config.stallSeconds * 1000LL)
+                break;
+            if (c.windowBytes * 1000 < qint64(m_config.minBytesPerSecond) * window)
+                late.push_back(c.socket);
+            c.windowStart = now;
+            c.windowBytes = 0;
+            break;
+        }
+        }
+    }
+    for (QTcpSocket *socket : late)
+        socket->abort();
+}
+
+void TLabServer::forget(Conn &c)
+{
+    c.session.reset(); // a photo cut off half-way is removed here
+    c.socket->disconnect(this);
+    c.socket->deleteLater();
+    if (c.greeting)
+        m_greeting.erase(c.inGreeting);
+    if (c.greeted)
+        --m_greeted;
+    if (--m_perAddress[c.address] <= 0)
+        m_perAddress.remove(c.address);
+    --m_connections;
+    m_conns.erase(c.self); // c is gone from here on
+    if (m_context.shuttingDown && m_connections == 0)
+        emit finished();
 }
 
 namespace {

@@ -1,16 +1,23 @@
 #pragma once
 // kiekjesbode-lab's listener: one event loop serves every connection, each a TLabSession
-// fed from its socket, with an idle time-out and a maximum number of connections.
+// fed from its socket. Each connection has the deadline of what it waits for (its greeting,
+// the next command, the customer's approval, or a transfer that must keep a minimum rate);
+// greeted connections, connections still greeting and connections per client address are
+// limited apart, so those that never finish their greeting cannot keep customers out.
 
 #include "LabConfig.h"
 #include "LabPricing.h"
 #include "LabSession.h"
 #include "LabSpool.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLockFile>
 #include <QObject>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
+#include <list>
 #include <memory>
 
 class QTcpSocket;
@@ -38,8 +45,13 @@ signals:
     void finished();
 
 private:
+    struct Conn;
     void accept();
     void serve(QTcpSocket *socket);
+    void pump(Conn &c);
+    void progress(Conn &c, qint64 bytes);
+    void sweep();
+    void forget(Conn &c);
 
     TLabConfig m_config;
     std::unique_ptr<TLabCatalogue> m_catalogue;
@@ -48,6 +60,12 @@ private:
     TLabContext m_context;
     QTcpServer m_server;
     int m_connections = 0;
+    int m_greeted = 0;                 // connections admitted at their greeting
+    QHash<QString, int> m_perAddress;  // open connections by client address
+    std::list<std::unique_ptr<Conn>> m_conns;
+    std::list<Conn *> m_greeting;      // connections before their greeting, oldest first
+    QElapsedTimer m_clock;
+    QTimer m_sweep;
 };
 
 // Runs a server on a thread of its own (tests and benchmarks; the client blocks its thread).

@@ -18,6 +18,15 @@ QByteArray TLabSession::openingLine() { return wire::encodeLine(QStringLiteral("
 void TLabSession::sendLine(const QString &text) { m_out += wire::encodeLine(text); }
 void TLabSession::sendInt(int32_t value) { m_out += wire::encodeInt(value); }
 
+TLabWait TLabSession::waiting() const
+{
+    if (m_state == State::Greeting)
+        return TLabWait::Greeting;
+    if (m_state != State::Command || !m_in.isEmpty() || !m_out.isEmpty() || m_backlog)
+        return TLabWait::Transfer;
+    return m_calculated ? TLabWait::Approval : TLabWait::Command;
+}
+
 QByteArray TLabSession::takeOutput()
 {
     QByteArray out;
@@ -80,6 +89,8 @@ bool TLabSession::step()
         if (!takeLine())
             return false;
         m_ctx.catalogue.refresh();
+        if (m_admission == TAdmission::Normal && m_admissionCheck && !m_ctx.shuttingDown && line == wire::greetingLine())
+            m_admission = m_admissionCheck();
         QString reply = QStringLiteral("VERIFIED");
         if (m_admission == TAdmission::Blocked)
             reply = QStringLiteral("BLOCKED IP");
@@ -101,6 +112,7 @@ bool TLabSession::step()
     case State::Command:
         if (!takeLine())
             return false;
+        m_calculated = false;
         command(line);
         return true;
     case State::OrderArgument:
@@ -293,6 +305,7 @@ void TLabSession::orderCommand(int32_t order)
             sendInt(0);
         for (const QString &l : lines)
             sendLine(l);
+        m_calculated = !lines.isEmpty();
     } else if (m_pending == "DELETEORDER") {
         if (mine) {
             m_ctx.spool.deleteOrder(order);

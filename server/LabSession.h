@@ -27,6 +27,14 @@ struct TLabContext {
 
 enum class TAdmission { Normal, TooMany, Blocked };
 
+// What a connection is waiting for, which decides the deadline that applies to it.
+enum class TLabWait {
+    Greeting, // the greeting line
+    Command,  // the next command, with nothing under way
+    Approval, // the next command after a calculation: the customer decides
+    Transfer  // the rest of a command, line or block, or answers still to be sent
+};
+
 class TLabSession {
 public:
     static constexpr int MaxOrdersPerConnection = 16;
@@ -34,6 +42,11 @@ public:
 
     TLabSession(TLabContext &context, TAdmission admission);
     ~TLabSession();
+
+    // Asked when the greeting line is complete, for a connection admitted as Normal: the
+    // server's room may have changed since the connection was accepted.
+    void setAdmissionCheck(std::function<TAdmission()> check) { m_admissionCheck = std::move(check); }
+    TLabWait waiting() const;
 
     static QByteArray openingLine();
 
@@ -85,4 +98,6 @@ private:
     std::set<int32_t> m_orders;
     int m_created = 0;
     bool m_backlog = false;
+    bool m_calculated = false; // the last command was a calculation of one of our orders
+    std::function<TAdmission()> m_admissionCheck;
 };

@@ -4,6 +4,7 @@
 // half received may remain, and the process's memory must stay bounded. Every loop and every
 // wait has a limit.
 #include "FakePeer.h"
+#include "HostileCrowd.h"
 #include "LabServer.h"
 #include "LabSpool.h"
 
@@ -66,6 +67,19 @@ QByteArray photoBytes(int client, int photo)
         b[i] = char(x >> 24);
     }
     return b;
+}
+
+// A server on an ephemeral port with its data and catalogue in `dir`.
+TLabConfig labConfig(const QTemporaryDir &dir)
+{
+    TLabConfig c;
+    c.port = 0;
+    c.dataFolder = dir.filePath(QStringLiteral("data"));
+    c.catalogue = dir.filePath(QStringLiteral("PenF.dat"));
+    QFile f(c.catalogue);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(penfbytes::nineRecords());
+    return c;
 }
 
 QString customerName(int client) { return QStringLiteral("Klant %1").arg(client); }
@@ -368,21 +382,74 @@ class TstLabLoad : public QObject {
     Q_OBJECT
 private slots:
     void uploadsUnderLoad();
+    void freshCustomerAmidCrowd_data();
+    void freshCustomerAmidCrowd();
 };
+
+void TstLabLoad::freshCustomerAmidCrowd_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::newRow("crowd from one address") << 1;
+    QTest::newRow("crowd from 25 addresses") << 25;
+}
+
+// 200 connections that hold on to their greeting (trickling it or sending nothing) are open
+// while fresh customers connect one after the other: each is greeted and uploads its whole
+// order. The customers come over a time longer than the greeting deadline, so the crowd is
+// cut off and comes back meanwhile. How long the greeting took is printed, not asserted.
+void TstLabLoad::freshCustomerAmidCrowd()
+{
+    QFETCH(int, addresses);
+    constexpr int CrowdSize = 200;
+    constexpr int Customers = 3;
+    QTemporaryDir dir;
+    TLabConfig c = labConfig(dir);
+    TLabServerThread server(c);
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    HostileCrowd crowd(server.port(), CrowdSize, addresses);
+    QThread::msleep(1500); // the crowd is in place and trickling
+
+    qint64 worstGreetingMs = 0;
+    for (int i = 0; i < Customers; ++i) {
+        if (i > 0)
+            QThread::msleep(5000);
+        ClientOrder order(i);
+        TDM dm;
+        dm.SetHost(QStringLiteral("127.0.0.1"));
+        dm.SetPort(server.port());
+        dm.SetSilenceLimit(15000);
+        // Retries on a refusal, for at most 20 s: the greeting's wait is measured across them.
+        QElapsedTimer greeting;
+        greeting.start();
+        bool connected = false;
+        while (!connected && greeting.elapsed() < 20000) {
+            connected = dm.Connect(QString());
+            if (!connected)
+                QThread::msleep(100);
+        }
+        worstGreetingMs = std::max(worstGreetingMs, greeting.elapsed());
+        QVERIFY2(connected, qPrintable(QStringLiteral("customer %1 not greeted in 20 s (code %2)").arg(i).arg(dm.ErrorCode())));
+        QString why;
+        int32_t nr = 0;
+        try {
+            nr = uploadOrder(dm, order, &why);
+        } catch (const EKiekjesError &e) {
+            why = e.message();
+        }
+        QVERIFY2(nr > 0, qPrintable(QStringLiteral("customer %1: %2").arg(i).arg(why)));
+    }
+    qInfo("%d hostile connections from %d address(es): worst greeting of %d fresh customers took %lld ms; "
+          "the server closed %d hostile connections, answered %d",
+          CrowdSize, addresses, Customers, worstGreetingMs, crowd.closedByServer(), crowd.answered());
+}
 
 void TstLabLoad::uploadsUnderLoad()
 {
     QTemporaryDir dir;
-    TLabConfig c;
-    c.port = 0;
-    c.dataFolder = dir.filePath(QStringLiteral("data"));
-    c.catalogue = dir.filePath(QStringLiteral("PenF.dat"));
-    {
-        QFile f(c.catalogue);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(penfbytes::nineRecords());
-    }
+    TLabConfig c = labConfig(dir);
     c.maxConnections = MaxConnections;
+    c.maxPerAddress = 2 * MaxConnections; // everyone comes from 127.0.0.1 here
     c.idleSeconds = IdleSeconds;
     c.maxPhotoBytes = 48LL * 1024 * 1024;
 

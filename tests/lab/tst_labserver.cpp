@@ -30,8 +30,10 @@ const QString CatalogueVersion = QStringLiteral("01122028-03");
 // A client speaking raw bytes, for what a well-behaved client never sends.
 class Raw {
 public:
-    explicit Raw(quint16 port)
+    explicit Raw(quint16 port, const QHostAddress &from = {})
     {
+        if (!from.isNull())
+            m_s.bind(from);
         m_s.connectToHost(QHostAddress::LocalHost, port);
         m_s.waitForConnected(5000);
     }
@@ -70,12 +72,25 @@ public:
         return nr.size() == 4 ? qFromBigEndian<int32_t>(nr.constData()) : 0;
     }
 
+    // SENDFILE of one photo; the order number the server answers (-1: not accepted).
+    int32_t sendPhoto(int32_t order, int32_t fileNr, const QByteArray &photo)
+    {
+        send("SENDFILE\r\n" + QByteArray::number(order) + "\r\n" + wire::encodeInt(fileNr));
+        if (recv(4) != wire::encodeInt(1))
+            return -1;
+        send(wire::encodeInt(int32_t(photo.size())) + photo);
+        const QByteArray nr = recv(4);
+        return nr.size() == 4 ? qFromBigEndian<int32_t>(nr.constData()) : 0;
+    }
+
 private:
     QTcpSocket m_s;
     FakePeer::Conn m_c{&m_s};
 };
 
 QByteArray be(int32_t v) { return wire::encodeInt(v); }
+
+enum DeadlineScenario { Silent, TrickledGreeting, TrickledCommand, TrickledBlock, SlowApproval, ApprovalTooLate };
 
 TLabConfig config(const QTemporaryDir &dir, bool withCatalogue = true)
 {
@@ -184,6 +199,10 @@ private slots:
     void tryLater();
     void gracefulStop();
     void idleTimeOut();
+    void deadlines_data();
+    void deadlines();
+    void perAddressLimit();
+    void roomForGreetings();
     void ordersListing();
     void sessionAnswers_data();
     void sessionAnswers();
@@ -538,6 +557,140 @@ void TstLabServer::idleTimeOut()
     QVERIFY(t.elapsed() >= 500);
 }
 
+void TstLabServer::deadlines_data()
+{
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("greeting never sent") << int(Silent) << true;
+    QTest::newRow("greeting trickled") << int(TrickledGreeting) << true;
+    QTest::newRow("command trickled") << int(TrickledCommand) << true;
+    QTest::newRow("block trickled") << int(TrickledBlock) << true;
+    QTest::newRow("approval longer than the idle limit") << int(SlowApproval) << false;
+    QTest::newRow("approval beyond its own limit") << int(ApprovalTooLate) << true;
+}
+
+// Each wait has its own deadline: bytes that trickle in do not stretch it, and the customer's
+// approval of a calculation may take longer than the pause between two commands.
+void TstLabServer::deadlines()
+{
+    QFETCH(int, scenario);
+    QFETCH(bool, closed);
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.greetingSeconds = 1;
+    c.stallSeconds = 1;
+    c.minBytesPerSecond = 100;
+    c.idleSeconds = scenario == SlowApproval ? 1 : 30;
+    c.approvalSeconds = scenario == ApprovalTooLate ? 1 : 30;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    Order order(dir, QStringLiteral("d"));
+    Raw raw(server.port());
+    auto trickle = [&](const QByteArray &bytes) {
+        for (char ch : bytes.left(20)) {
+            raw.send(QByteArray(1, ch));
+            QThread::msleep(150);
+        }
+    };
+    int32_t nr = 0;
+    switch (scenario) {
+    case Silent:
+        raw.line();
+        break;
+    case TrickledGreeting:
+        raw.line();
+        trickle(wire::greeting());
+        break;
+    case TrickledCommand:
+        raw.greet();
+        trickle("NEWSANDINFO\r\n");
+        break;
+    case TrickledBlock:
+        raw.greet();
+        raw.send("SENDMAILFILE\r\n");
+        QCOMPARE(raw.recv(4), be(1));
+        raw.send(be(int32_t(order.container.size())));
+        trickle(order.container);
+        break;
+    case SlowApproval:
+    case ApprovalTooLate:
+        raw.greet();
+        nr = raw.sendContainer(order.container);
+        QVERIFY(nr > 0);
+        raw.send("CALCULATEORDER\r\n" + QByteArray::number(nr) + "\r\n");
+        {
+            const QByteArray n = raw.recv(4);
+            QCOMPARE(n.size(), 4);
+            const int32_t lines = qFromBigEndian<int32_t>(n.constData());
+            QVERIFY(lines > 0);
+            for (int i = 0; i < lines; ++i)
+                QVERIFY(raw.line().endsWith('\n'));
+        }
+        QThread::msleep(2500);
+        break;
+    }
+    if (closed) {
+        QVERIFY(raw.closedByServer());
+    } else {
+        // The customer approved: the photos come.
+        QCOMPARE(raw.sendPhoto(nr, 2, "abc"), nr);
+    }
+}
+
+// One client address holds at most maxPerAddress connections; the next is answered
+// "TRYLATER" at its greeting, while another address is still served.
+void TstLabServer::perAddressLimit()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.maxPerAddress = 2;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    Raw a(server.port()), b(server.port());
+    a.line();
+    b.greet();
+    Raw third(server.port());
+    third.line();
+    third.send(wire::greeting());
+    QCOMPARE(third.line(), QByteArray("TRYLATER\r\n"));
+    QVERIFY(third.closedByServer());
+    Raw other(server.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    other.greet();
+    // Once one of the first has gone, the address is served again.
+    a.abort();
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+        Raw again(server.port());
+        again.line();
+        again.send(wire::greeting());
+        served = again.line() == "VERIFIED\r\n";
+        if (!served)
+            QThread::msleep(50);
+    }
+    QVERIFY(served);
+}
+
+// Connections that never greet cannot fill the server: when there is no room for another
+// greeting, the one that has waited longest makes way.
+void TstLabServer::roomForGreetings()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.maxGreetings = 3;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    std::vector<std::unique_ptr<Raw>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<Raw>(server.port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+        silent.back()->line();
+    }
+    Raw customer(server.port());
+    customer.greet();
+    QVERIFY(silent[0]->closedByServer());
+    customer.send("NEWSANDINFO\r\n");
+    QCOMPARE(customer.line(), QByteArray("Nieuws van het lab\r\n"));
+}
+
 void TstLabServer::ordersListing()
 {
     QTemporaryDir dir;
@@ -768,10 +921,7 @@ void TstLabServer::unknownFileNumber()
         QCOMPARE(raw.recv(8), be(0) + be(0));
     }
     // A well-formed one still works on the same connection.
-    raw.send("SENDFILE\r\n" + QByteArray::number(nr) + "\r\n" + be(2));
-    QCOMPARE(raw.recv(4), be(1));
-    raw.send(be(3) + "abc");
-    QCOMPARE(raw.recv(4), be(nr));
+    QCOMPARE(raw.sendPhoto(nr, 2, "abc"), nr);
 }
 
 void TstLabServer::otherConnectionsOrder()
@@ -856,6 +1006,7 @@ void TstLabServer::parallelUploads()
     QTemporaryDir dir;
     TLabConfig c = config(dir);
     c.maxConnections = 32;
+    c.maxPerAddress = 32;
     TLabServerThread server(c);
     QVERIFY(server.start());
     constexpr int Clients = 20;
