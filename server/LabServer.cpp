@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSemaphore>
+#include <QTemporaryFile>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -15,9 +16,14 @@ std::unique_ptr<QLockFile> lockDataFolder(const QString &folder)
         throw EInOutError(folder, QStringLiteral("map kan niet worden gemaakt"));
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/.lock"));
     lock->setStaleLockTime(0); // a lock of a server that died is taken over
-    if (!lock->tryLock(0))
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
         throw EInOutError(folder, QStringLiteral("wordt al door een andere server gebruikt"));
-    return lock;
+    // Not another server: the folder cannot be written. Say why, in the system's words.
+    QTemporaryFile probe(folder + QStringLiteral("/.probe-XXXXXX"));
+    throw EInOutError(folder, QStringLiteral("map kan niet worden beschreven (%1)")
+                                  .arg(probe.open() ? QStringLiteral("vergrendeling mislukt") : probe.errorString()));
 }
 
 constexpr qint64 ReadChunk = 256 * 1024;

@@ -7,6 +7,7 @@
 #include "LabConfig.h"
 #include "LabPricing.h"
 #include "LabSpool.h"
+#include "LabText.h"
 
 #include "lab/Wire.h"
 
@@ -77,7 +78,7 @@ private:
     void note(const QString &text) const
     {
         if (m_ctx.log)
-            m_ctx.log(text);
+            m_ctx.log(PrintableText(text));
     }
     bool owns(int32_t order) const { return m_orders.count(order) != 0; }
     static int32_t parseOrderNumber(const QByteArray &line);

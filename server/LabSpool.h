@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +60,10 @@ public:
 
     std::vector<TSpoolOrder> orders() const;
     QString orderFolder(int32_t number) const;
+
+    // Tests: called with the path of each file and folder the spool makes durable, in place
+    // of fsync(); false stands for a failed sync. An empty function restores fsync().
+    static void setSyncForTesting(std::function<bool(const QString &path)> sync);
 
 private:
     QString m_root;

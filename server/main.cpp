@@ -2,6 +2,7 @@
 #include "LabConfig.h"
 #include "LabServer.h"
 #include "LabSpool.h"
+#include "LabText.h"
 
 #include "app/DateTime.h"
 #include "app/Errors.h"
@@ -20,7 +21,7 @@ void onSignal(int) { stopRequested = true; }
 
 int fail(const QString &text)
 {
-    std::fprintf(stderr, "kiekjesbode-lab: %s\n", qPrintable(text));
+    std::fprintf(stderr, "kiekjesbode-lab: %s\n", qPrintable(PrintableText(text)));
     return 2;
 }
 
@@ -33,7 +34,7 @@ int listOrders(const TLabConfig &config)
         const QString state = o.complete() ? QStringLiteral("compleet") : QStringLiteral("onvolledig");
         std::printf("%-10d %-19s %-14s %3d/%-4d %s  %s\n", o.Number, qPrintable(when),
                     o.Fast ? "Snelservice" : "Standaard", o.Arrived, o.Files, qPrintable(state),
-                    qPrintable(o.Customer));
+                    qPrintable(PrintableText(o.Customer)));
     }
     return 0;
 }
@@ -84,6 +85,10 @@ int main(int argc, char **argv)
     try {
         if (orders)
             return listOrders(*config);
+        const QFileInfo catalogueInfo(config->catalogue);
+        if (!config->catalogue.isEmpty() && catalogueInfo.exists() && !catalogueInfo.isFile())
+            return fail(QStringLiteral("catalogue %1: geen gewoon bestand (een FIFO of apparaat kan niet worden gelezen)")
+                            .arg(config->catalogue));
         auto penf = std::make_unique<TPenFCatalogue>(config->catalogue);
         if (!penf->available())
             std::fprintf(stderr, "kiekjesbode-lab: geen catalogus geladen (%s); elke groet krijgt NO PENF AVAILABLE\n",
@@ -91,6 +96,7 @@ int main(int argc, char **argv)
         TLabServer server(*config, std::move(penf));
         server.setLog([](const QString &line) {
             const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            // The session's lines have their control characters escaped already.
             std::printf("%s %s\n", qPrintable(when), qPrintable(line));
             std::fflush(stdout);
         });

@@ -3,6 +3,7 @@
 #include "FakePeer.h"
 #include "LabServer.h"
 #include "LabSession.h"
+#include "LabText.h"
 
 #include "../catalogue/PenFBytes.h"
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
+#include <sys/stat.h>
 
 namespace {
 constexpr TDateTime Now = 40015.25; // 21 July 2009, 06:00
@@ -110,6 +112,21 @@ TLabConfig config(const QTemporaryDir &dir, bool withCatalogue = true)
     c.readyHours[1] = 24;
     return c;
 }
+
+// A session's surroundings without a listener: the configuration, spool and catalogue of a
+// server in `dir`, and the staff's log lines.
+struct Direct {
+    TLabConfig c;
+    TLabSpool spool;
+    TPenFCatalogue catalogue;
+    QStringList log;
+    TLabContext ctx;
+    explicit Direct(const QTemporaryDir &dir, bool shuttingDown = false)
+        : c(config(dir)), spool(c.dataFolder), catalogue(c.catalogue),
+          ctx{c, spool, catalogue, shuttingDown, [this](const QString &l) { log << l; }}
+    {
+    }
+};
 
 // An order of two photos on disk: the first twice (3 glossy of format A, 1 matte of B), the
 // second once (2 glossy of A).
@@ -219,6 +236,14 @@ private slots:
     void manyShortConnections();
     void parallelUploads();
     void configuration();
+    void configurationRefused_data();
+    void configurationRefused();
+    void configurationFile_data();
+    void configurationFile();
+    void unusableFolderOrCatalogue();
+    void controlCharactersEscaped();
+    void photoDurableBeforeAnswer_data();
+    void photoDurableBeforeAnswer();
 };
 
 void TstLabServer::everyCommand()
@@ -759,10 +784,8 @@ void TstLabServer::sessionAnswers()
     QFETCH(QByteArray, greeting);
     QFETCH(QByteArray, reply);
     QTemporaryDir dir;
-    const TLabConfig c = config(dir);
-    TLabSpool spool(c.dataFolder);
-    TPenFCatalogue catalogue(c.catalogue);
-    TLabContext ctx{c, spool, catalogue, shuttingDown, {}};
+    Direct d(dir, shuttingDown);
+    auto &[c, spool, catalogue, log, ctx] = d;
     TLabSession session(ctx, TAdmission(admission));
     // Fed a byte at a time: piece boundaries do not matter.
     for (char ch : greeting)
@@ -778,10 +801,8 @@ void TstLabServer::sessionAnswers()
 void TstLabServer::answersHeldBack()
 {
     QTemporaryDir dir;
-    const TLabConfig c = config(dir);
-    TLabSpool spool(c.dataFolder);
-    TPenFCatalogue catalogue(c.catalogue);
-    TLabContext ctx{c, spool, catalogue, false, {}};
+    Direct d(dir);
+    auto &[c, spool, catalogue, log, ctx] = d;
     TLabSession session(ctx, TAdmission::Normal);
     session.feed(wire::greeting());
     session.takeOutput();
@@ -806,11 +827,8 @@ void TstLabServer::answersHeldBack()
 void TstLabServer::staffLog()
 {
     QTemporaryDir dir;
-    const TLabConfig c = config(dir);
-    TLabSpool spool(c.dataFolder);
-    TPenFCatalogue catalogue(c.catalogue);
-    QStringList log;
-    TLabContext ctx{c, spool, catalogue, false, [&](const QString &l) { log << l; }};
+    Direct d(dir);
+    auto &[c, spool, catalogue, log, ctx] = d;
     TLabSession session(ctx, TAdmission::Normal);
     Order order(dir, QStringLiteral("s"));
     session.feed(wire::greeting() + "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container);
@@ -1066,12 +1084,178 @@ void TstLabServer::configuration()
     for (const QString &key : TLabConfig::keys())
         QVERIFY2(TLabConfig::helpText().contains('"' + key + '"'), qPrintable(key));
 
-    for (const char *bad : {"[]", "{\"port\": 70000}", "{\"port\": \"4000\"}", "{\"postage\": {\"fast\": {\"post\": 3}}}",
-                            "{\"blocked\": [\"not an address\"]}", "{\"limits\": {\"maxConnections\": 0}}", "{", "{\"prot\": 4000}"}) {
-        error.clear();
-        QVERIFY2(!TLabConfig::fromJson(bad, QStringLiteral("/base"), &error), bad);
-        QVERIFY(!error.isEmpty());
+}
+
+void TstLabServer::configurationRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("named"); // what the message must name
+    QTest::newRow("array") << QByteArray("[]") << "lijst";
+    QTest::newRow("not JSON") << QByteArray("{") << "JSON";
+    QTest::newRow("unknown key") << QByteArray(R"({"prot": 4000})") << "\"prot\"";
+    QTest::newRow("port too large") << QByteArray(R"({"port": 70000})") << "port";
+    QTest::newRow("port as text") << QByteArray(R"({"port": "4000"})") << "port";
+    QTest::newRow("listen as number") << QByteArray(R"({"listen": 5})") << "listen";
+    QTest::newRow("data folder as number") << QByteArray(R"({"dataFolder": 5})") << "dataFolder";
+    QTest::newRow("catalogue as list") << QByteArray(R"({"catalogue": ["a"]})") << "catalogue";
+    QTest::newRow("news as number") << QByteArray(R"({"news": 1})") << "news";
+    QTest::newRow("blocked as text") << QByteArray(R"({"blocked": "127.0.0.1"})") << "blocked";
+    QTest::newRow("blocked entry as number") << QByteArray(R"({"blocked": [127]})") << "blocked";
+    QTest::newRow("blocked entry no address") << QByteArray(R"({"blocked": ["not an address"]})") << "not an address";
+    QTest::newRow("limits as list") << QByteArray(R"({"limits": [1]})") << "limits";
+    QTest::newRow("limit misspelt") << QByteArray(R"({"limits": {"maxConection": 3}})") << "maxConection";
+    QTest::newRow("limit zero") << QByteArray(R"({"limits": {"maxConnections": 0}})") << "limits.maxConnections";
+    QTest::newRow("ready hours as list") << QByteArray(R"({"readyHours": []})") << "readyHours";
+    QTest::newRow("ready hours misspelt") << QByteArray(R"({"readyHours": {"snel": 6}})") << "snel";
+    QTest::newRow("postage as text") << QByteArray(R"({"postage": "3,95"})") << "postage";
+    QTest::newRow("postage service misspelt") << QByteArray(R"({"postage": {"fats": {}}})") << "fats";
+    QTest::newRow("postage delivery misspelt") << QByteArray(R"({"postage": {"fast": {"pots": "1,00"}}})") << "pots";
+    QTest::newRow("postage amount as number") << QByteArray(R"({"postage": {"fast": {"post": 3}}})") << "postage.fast.post";
+}
+
+void TstLabServer::configurationRefused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, named);
+    QString error;
+    QVERIFY(!TLabConfig::fromJson(json, QStringLiteral("/base"), &error));
+    QVERIFY2(error.contains(named), qPrintable(error));
+}
+
+void TstLabServer::configurationFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("over the size limit") << "large" << "groter dan";
+    QTest::newRow("a FIFO") << "fifo" << "geen gewoon bestand";
+    QTest::newRow("a folder") << "folder" << "geen gewoon bestand";
+    QTest::newRow("missing") << "missing" << "lab.json";
+}
+
+// The configuration file itself: refused at once with its name and the reason.
+void TstLabServer::configurationFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("lab.json"));
+    if (kind == QLatin1String("large")) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"news\": \"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}");
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(name));
     }
+    QString error;
+    QVERIFY(!TLabConfig::load(name, &error));
+    QVERIFY2(error.contains(named) && error.contains(name), qPrintable(error));
+}
+
+// A data folder that cannot be written is not "used by another server"; a catalogue that is
+// a FIFO is refused at once instead of the server waiting for a writer before it listens.
+void TstLabServer::unusableFolderOrCatalogue()
+{
+    QTemporaryDir dir;
+    {
+        TLabConfig c = config(dir);
+        c.dataFolder = QStringLiteral("/sys"); // writable by nobody, root included
+        if (QFile::exists(QStringLiteral("/sys/kernel"))) {
+            try {
+                TLabServer server(c);
+                QFAIL("a server on /sys");
+            } catch (const EKiekjesError &e) {
+                QVERIFY2(!e.message().contains(QStringLiteral("andere server")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("beschreven")), qPrintable(e.message()));
+            }
+        }
+    }
+    const QString fifo = dir.filePath(QStringLiteral("PenF.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer t;
+    t.start();
+    TPenFCatalogue catalogue(fifo);
+    QVERIFY(!catalogue.available());
+    QVERIFY2(catalogue.loadError().contains(QStringLiteral("geen gewoon bestand")), qPrintable(catalogue.loadError()));
+    QFile json(dir.filePath(QStringLiteral("lab.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"dataFolder": "data", "catalogue": "PenF.fifo", "port": 0})");
+    json.close();
+    QProcess p;
+    p.start(QStringLiteral(KIEKJES_BINARY_DIR "/server/kiekjesbode-lab"), {QStringLiteral("--config"), json.fileName()});
+    const bool ended = p.waitForFinished(10000);
+    if (!ended)
+        p.kill(), p.waitForFinished(5000);
+    QVERIFY(ended);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("geen gewoon bestand")));
+}
+
+// Customer texts reach the staff's log and the orders listing with their control characters
+// escaped: nothing a customer types can steer the terminal.
+void TstLabServer::controlCharactersEscaped()
+{
+    QCOMPARE(PrintableText(QStringLiteral("a\x1b[2Jb\x07\r\\c\u202Ed")), QStringLiteral("a\\x1b[2Jb\\x07\\x0d\\\\c\\u202ed"));
+    QTemporaryDir dir;
+    Order order(dir, QStringLiteral("\x1b]0;gekaapt\x07\x1b[2J"));
+    {
+        Direct d(dir);
+        auto &[c, spool, catalogue, log, ctx] = d;
+        TLabSession session(ctx, TAdmission::Normal);
+        session.feed(wire::greeting() + "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container);
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].endsWith(QStringLiteral("Klant \\x1b]0;gekaapt\\x07\\x1b[2J")), qPrintable(log[0]));
+    }
+    QFile json(dir.filePath(QStringLiteral("lab.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"dataFolder": "data"})");
+    json.close();
+    QProcess p;
+    p.start(QStringLiteral(KIEKJES_BINARY_DIR "/server/kiekjesbode-lab"),
+            {QStringLiteral("orders"), QStringLiteral("--config"), json.fileName()});
+    QVERIFY(p.waitForFinished(10000));
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY(!out.contains('\x1b') && !out.contains('\x07'));
+    QVERIFY2(out.contains("Klant \\x1b]0;gekaapt\\x07\\x1b[2J"), out.constData());
+}
+
+void TstLabServer::photoDurableBeforeAnswer_data()
+{
+    QTest::addColumn<QString>("failing"); // which sync fails: none, the photo, its folder
+    QTest::newRow("synced") << QString();
+    QTest::newRow("photo not synced") << "photo";
+    QTest::newRow("folder not synced") << "folder";
+}
+
+// A photo is answered with its order number only once its bytes and its name in the order's
+// folder are on disk; when either cannot be made so, it is answered 0 and not kept.
+void TstLabServer::photoDurableBeforeAnswer()
+{
+    QFETCH(QString, failing);
+    QTemporaryDir dir;
+    Direct d(dir);
+    auto &[c, spool, catalogue, log, ctx] = d;
+    TLabSession session(ctx, TAdmission::Normal);
+    Order order(dir, QStringLiteral("f"));
+    session.feed(wire::greeting() + "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container);
+    session.takeOutput();
+    const QString folder = spool.orderFolder(1001);
+    QStringList synced;
+    TLabSpool::setSyncForTesting([&](const QString &path) {
+        synced << path;
+        const bool isFolder = path == folder;
+        return !(failing == QLatin1String("folder") && isFolder) && !(failing == QLatin1String("photo") && !isFolder);
+    });
+    session.feed("SENDFILE\r\n1001\r\n" + be(1) + be(3) + "abc");
+    const QByteArray answer = session.takeOutput();
+    TLabSpool::setSyncForTesting({});
+    QCOMPARE(answer.right(4), be(failing.isEmpty() ? 1001 : 0));
+    QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/1")), failing.isEmpty());
+    QVERIFY(partialFiles(folder).isEmpty());
+    QVERIFY2(!synced.isEmpty() && QFileInfo(synced[0]).fileName().startsWith(QStringLiteral(".part-1-")), qPrintable(synced.join(',')));
+    if (failing != QLatin1String("photo"))
+        QCOMPARE(synced.value(1), folder);
 }
 
 QTEST_GUILESS_MAIN(TstLabServer)
