@@ -202,14 +202,16 @@ optional; paths are relative to the folder of the file.
   "limits"            {"maxConnections": 32, "maxGreetings": 256, "maxPerAddress": 8,
                        "greetingSeconds": 10, "idleSeconds": 300, "approvalSeconds": 3600,
                        "stallSeconds": 10, "minBytesPerSecond": 1024,
-                       "maxPhotoBytes": 67108864, "maxContainerBytes": 8388608}
+                       "maxPhotoBytes": 67108864, "maxContainerBytes": 213909504}
                       maxConnections: greeted customers at once; maxGreetings: connections
                       still before their greeting (when full, the oldest of them is closed);
                       maxPerAddress: connections from one client address (more are answered
                       "TRYLATER"); greetingSeconds: time to send the greeting; idleSeconds:
                       time between two commands; approvalSeconds: time the customer may take
                       to approve the calculation; a command, block or answer under way must
-                      move at least minBytesPerSecond, measured over stallSeconds
+                      move at least minBytesPerSecond, measured over stallSeconds. The
+                      default maxContainerBytes takes an order of 65535 photos; a photo or
+                      container over its limit is read past and refused with 0
   "blocked"           list of client addresses answered "BLOCKED IP"
 
 A stop signal (SIGINT, SIGTERM) stops gracefully: new greetings are answered "SHUTTING DOWN"

@@ -28,7 +28,10 @@ struct TLabConfig {
     int stallSeconds = 10;      // window over which a transfer must keep minBytesPerSecond
     int minBytesPerSecond = 1024;
     qint64 maxPhotoBytes = 64LL * 1024 * 1024;
-    qint64 maxContainerBytes = 8LL * 1024 * 1024;
+    // The largest container of an order the client can make: 65,535 photos (the most its
+    // 16-bit file numbers allow), each with a print line; 1632-byte records.
+    static constexpr qint64 LargestContainer = 1632LL * (2 + 2 * 65535);
+    qint64 maxContainerBytes = LargestContainer;
     QSet<QString> blocked;      // peer addresses answered "BLOCKED IP"
 
     // Reads the file; on failure returns nothing and puts the reason into *error.

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <QTcpSocket>
 #include <QTimer>
+#include <malloc.h>
 
 namespace {
 std::unique_ptr<QLockFile> lockDataFolder(const QString &folder)
@@ -26,9 +27,12 @@ std::unique_ptr<QLockFile> lockDataFolder(const QString &folder)
                                   .arg(probe.open() ? QStringLiteral("vergrendeling mislukt") : probe.errorString()));
 }
 
-constexpr qint64 ReadChunk = 256 * 1024;
-// Written but not yet sent bytes above which a connection's input is left waiting.
-constexpr qint64 OutputHighWater = 4 * 1024 * 1024;
+// What one connection may hold in memory: a read buffer of ReadBuffer bytes, taken in pieces
+// of ReadChunk, and answers handed to its socket up to OutputHighWater (more waits in the
+// session, a catalogue shared and not copied).
+constexpr qint64 ReadChunk = 64 * 1024;
+constexpr qint64 ReadBuffer = 256 * 1024;
+constexpr qint64 OutputHighWater = 256 * 1024;
 }
 
 // One open connection and the deadline it is under.
@@ -40,6 +44,8 @@ struct TLabServer::Conn {
     std::list<std::unique_ptr<Conn>>::iterator self;
     std::list<Conn *>::iterator inGreeting; // valid while greeting
     bool greeting = true;
+    bool committing = false; // a photo is being made durable on a worker thread
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     TLabWait wait = TLabWait::Greeting;
     qint64 since = 0;       // when the current wait began (ms of m_clock)
     qint64 windowStart = 0; // the current window of the minimum rate
@@ -53,8 +59,9 @@ TLabServer::TLabServer(TLabConfig config, std::unique_ptr<TLabCatalogue> catalog
       m_catalogue(catalogue ? std::move(catalogue) : std::make_unique<TPenFCatalogue>(m_config.catalogue)),
       m_lock(lockDataFolder(m_config.dataFolder)),
       m_spool(m_config.dataFolder),
-      m_context{m_config, m_spool, *m_catalogue, false, {}}
+      m_context{m_config, m_spool, *m_catalogue, false, {}, true}
 {
+    m_pool.setMaxThreadCount(4);
     m_spool.recover();
     m_server.setMaxPendingConnections(64);
     connect(&m_server, &QTcpServer::newConnection, this, &TLabServer::accept);
@@ -135,7 +142,7 @@ void TLabServer::serve(QTcpSocket *socket)
     });
 
     socket->setParent(this);
-    socket->setReadBufferSize(4 * ReadChunk);
+    socket->setReadBufferSize(ReadBuffer);
     // Answers are small and awaited at once (the end of a catalogue too): sent as they are,
     // not held back for the client's acknowledgement of earlier bytes.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -150,36 +157,57 @@ void TLabServer::serve(QTcpSocket *socket)
     socket->write(TLabSession::openingLine());
 }
 
+// Hands answers to the socket as far as it takes them without piling up.
+void TLabServer::flush(Conn &c)
+{
+    while (c.session->hasOutput() && c.socket->bytesToWrite() < OutputHighWater)
+        c.socket->write(c.session->takeOutput(OutputHighWater - c.socket->bytesToWrite()));
+}
+
 // Reads only while the answers already written are taken up by the client: one that sends
 // commands without reading the replies is held back by its own socket.
 void TLabServer::pump(Conn &c)
 {
     TLabSession &session = *c.session;
     QTcpSocket *socket = c.socket;
-    if (!session.finished()) {
-        auto flushOutput = [&] {
-            const QByteArray out = session.takeOutput();
-            if (!out.isEmpty())
-                socket->write(out);
-        };
-        if (session.hasBacklog()) {
-            session.feed({});
-            flushOutput();
-        }
-        qint64 read = 0;
-        while (socket->bytesAvailable() > 0 && !session.finished() && !session.hasBacklog()
-               && socket->bytesToWrite() <= OutputHighWater) {
-            const qint64 n = socket->read(c.buffer.data(), ReadChunk);
-            if (n <= 0)
-                break;
-            read += n;
-            session.feed(QByteArrayView(c.buffer.constData(), n));
-            flushOutput();
-        }
-        progress(c, read);
-        if (session.finished())
-            socket->disconnectFromHost();
+    flush(c);
+    if (session.hasBacklog() && socket->bytesToWrite() < OutputHighWater) {
+        session.feed({});
+        flush(c);
     }
+    qint64 read = 0;
+    while (socket->bytesAvailable() > 0 && !session.finished() && !session.hasBacklog() && !session.awaitingCommit()
+           && !c.committing && socket->bytesToWrite() < OutputHighWater) {
+        const qint64 n = socket->read(c.buffer.data(), ReadChunk);
+        if (n <= 0)
+            break;
+        read += n;
+        session.feed(QByteArrayView(c.buffer.constData(), n));
+        flush(c);
+    }
+    if (session.awaitingCommit() && !c.committing)
+        commit(c);
+    progress(c, read);
+    if (session.finished() && !session.hasOutput())
+        socket->disconnectFromHost(); // after what the socket still holds has gone out
+}
+
+// Makes a received photo durable on a worker thread, so the others are not kept waiting by
+// the disk; the answer and the rest of the connection's input follow when it is done.
+void TLabServer::commit(Conn &c)
+{
+    c.committing = true;
+    std::shared_ptr<TLabSpool::TIncomingPhoto> photo = c.session->takeCommit();
+    m_pool.start([this, photo, alive = c.alive, conn = &c] {
+        const bool ok = photo->commit();
+        QMetaObject::invokeMethod(this, [this, photo, ok, alive, conn] {
+            if (!*alive)
+                return; // the connection has gone; a photo made durable stays unanswered
+            conn->committing = false;
+            conn->session->commitDone(ok);
+            pump(*conn);
+        }, Qt::QueuedConnection);
+    });
 }
 
 // Notes bytes moved in either direction and what the connection waits for now.
@@ -187,7 +215,9 @@ void TLabServer::progress(Conn &c, qint64 bytes)
 {
     const qint64 now = m_clock.elapsed();
     TLabWait wait = c.session->waiting();
-    if (wait != TLabWait::Greeting && (c.socket->bytesToWrite() > 0 || c.socket->bytesAvailable() > 0))
+    if (c.committing)
+        wait = TLabWait::Command; // the server's turn: under the plain idle limit
+    else if (wait != TLabWait::Greeting && (c.socket->bytesToWrite() > 0 || c.socket->bytesAvailable() > 0))
         wait = TLabWait::Transfer;
     if (c.greeting && wait != TLabWait::Greeting) {
         c.greeting = false;
@@ -237,10 +267,17 @@ void TLabServer::sweep()
     }
     for (QTcpSocket *socket : late)
         socket->abort();
+    // What the connections that have gone held goes back to the system, not only to the heap.
+    if (m_trim) {
+        m_trim = false;
+        malloc_trim(0);
+    }
 }
 
 void TLabServer::forget(Conn &c)
 {
+    *c.alive = false;
+    m_trim = true;
     c.session.reset(); // a photo cut off half-way is removed here
     c.socket->disconnect(this);
     c.socket->deleteLater();

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <list>
 #include <memory>
@@ -49,6 +50,8 @@ private:
     void accept();
     void serve(QTcpSocket *socket);
     void pump(Conn &c);
+    void flush(Conn &c);
+    void commit(Conn &c);
     void progress(Conn &c, qint64 bytes);
     void sweep();
     void forget(Conn &c);
@@ -66,6 +69,8 @@ private:
     std::list<Conn *> m_greeting;      // connections before their greeting, oldest first
     QElapsedTimer m_clock;
     QTimer m_sweep;
+    bool m_trim = false;
+    QThreadPool m_pool; // first to go: its jobs end before the connections do
 };
 
 // Runs a server on a thread of its own (tests and benchmarks; the client blocks its thread).

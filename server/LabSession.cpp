@@ -15,22 +15,47 @@ TLabSession::~TLabSession() = default;
 
 QByteArray TLabSession::openingLine() { return wire::encodeLine(QStringLiteral("Kiekjesbode-lab gereed")); }
 
-void TLabSession::sendLine(const QString &text) { m_out += wire::encodeLine(text); }
-void TLabSession::sendInt(int32_t value) { m_out += wire::encodeInt(value); }
+void TLabSession::send(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // Small answers join the last piece; a large one (a catalogue) stays a piece of its own.
+    if (!m_out.empty() && bytes.size() < 4096 && m_out.back().size() < 64 * 1024)
+        m_out.back() += bytes;
+    else
+        m_out.push_back(bytes);
+    m_outBytes += bytes.size();
+}
+
+void TLabSession::sendLine(const QString &text) { send(wire::encodeLine(text)); }
+void TLabSession::sendInt(int32_t value) { send(wire::encodeInt(value)); }
 
 TLabWait TLabSession::waiting() const
 {
     if (m_state == State::Greeting)
         return TLabWait::Greeting;
-    if (m_state != State::Command || !m_in.isEmpty() || !m_out.isEmpty() || m_backlog)
+    if (m_state != State::Command || !m_in.isEmpty() || m_outBytes > 0 || m_backlog)
         return TLabWait::Transfer;
     return m_calculated ? TLabWait::Approval : TLabWait::Command;
 }
 
-QByteArray TLabSession::takeOutput()
+QByteArray TLabSession::takeOutput(qint64 max)
 {
     QByteArray out;
-    out.swap(m_out);
+    while (!m_out.empty() && out.size() < max) {
+        QByteArray &front = m_out.front();
+        const qint64 n = std::min<qint64>(front.size() - m_outPos, max - out.size());
+        if (m_outPos == 0 && n == front.size() && out.isEmpty())
+            out = front; // shared, not copied
+        else
+            out.append(front.constData() + m_outPos, n);
+        m_outPos += n;
+        m_outBytes -= n;
+        if (m_outPos == front.size()) {
+            m_out.pop_front();
+            m_outPos = 0;
+        }
+    }
     return out;
 }
 
@@ -45,9 +70,9 @@ void TLabSession::feed(QByteArrayView data)
         data = data.sliced(n);
     }
     m_in.append(data);
-    while (m_state != State::Closed && m_out.size() < MaxPendingOutput && step()) {
+    while (m_state != State::Closed && !pendingFull() && step()) {
     }
-    m_backlog = m_out.size() >= MaxPendingOutput && !m_in.isEmpty();
+    m_backlog = pendingFull() && !m_in.isEmpty();
     if (m_state == State::Closed)
         m_in.clear();
 }
@@ -131,11 +156,8 @@ bool TLabSession::step()
         int32_t nr = 0;
         if (!takeInt(nr))
             return false;
-        bool ok = owns(m_order) && nr > 0 && nr <= 65535;
-        if (ok) {
-            const auto mail = m_ctx.spool.container(m_order);
-            ok = mail && mail->IndexOfFileNumber(uint16_t(nr)) >= 0;
-        }
+        const auto order = m_orders.find(m_order);
+        const bool ok = order != m_orders.end() && nr > 0 && nr <= 65535 && order->second.named[size_t(nr)];
         if (!ok) {
             sendInt(0); // not accepted: no block follows
             sendInt(0);
@@ -153,16 +175,20 @@ bool TLabSession::step()
         if (!takeInt(n))
             return false;
         const qint64 max = m_blockKind == Block::Photo ? m_ctx.config.maxPhotoBytes : m_ctx.config.maxContainerBytes;
-        if (n < 0 || n > max) {
-            // The client is about to send more than may be taken in: refuse and hang up.
+        if (n < 0) {
+            // No block to read past: the rest of the stream cannot be trusted.
             sendInt(0);
             close();
             return true;
         }
         m_blockLeft = n;
-        if (m_blockKind == Block::Container) {
+        if (n > max) {
+            // More than may be taken in: read past it (under the transfer's minimum rate) and
+            // answer 0, the refusal the client shows.
+            m_blockKind = Block::Skipped;
+        } else if (m_blockKind == Block::Container) {
             m_block.clear();
-            m_block.reserve(n);
+            m_block.reserve(std::min<qint64>(n, 1024 * 1024)); // grows with what arrives
         } else {
             m_photo = m_ctx.spool.beginPhoto(m_order, m_fileNumber);
             m_photoOk = m_photo != nullptr;
@@ -189,6 +215,7 @@ bool TLabSession::step()
         else
             close();
         return true;
+    case State::Committing:
     case State::Closed:
         return false;
     }
@@ -199,6 +226,8 @@ void TLabSession::takeBlockBytes(const char *p, qint64 n)
 {
     if (m_blockKind == Block::Container)
         m_block.append(p, n);
+    else if (m_blockKind == Block::Skipped)
+        ;
     else if (m_photoOk)
         m_photoOk = m_photo->write(p, n);
     m_blockLeft -= n;
@@ -209,19 +238,16 @@ void TLabSession::takeBlockBytes(const char *p, qint64 n)
 void TLabSession::blockDone()
 {
     m_state = State::Command;
+    if (m_blockKind == Block::Skipped) {
+        sendInt(0);
+        return;
+    }
     if (m_blockKind == Block::Photo) {
-        const bool ok = m_photoOk && m_photo && m_photo->commit();
-        m_photo.reset();
-        sendInt(ok ? m_order : 0);
-        if (!ok) {
-            note(QStringLiteral("order %1: foto %2 kon niet worden opgeslagen").arg(m_order).arg(m_fileNumber));
-        } else if (const auto mail = m_ctx.spool.container(m_order)) {
-            int arrived = 0;
-            for (const TMailPhoto &p : mail->Photos())
-                arrived += m_ctx.spool.hasPhoto(m_order, p.FileNumber) ? 1 : 0;
-            if (arrived == mail->FileCount())
-                note(QStringLiteral("order %1: compleet (%2 foto's)").arg(m_order).arg(arrived));
+        if (m_ctx.asyncCommit && m_photoOk && m_photo) {
+            m_state = State::Committing;
+            return;
         }
+        photoDone(m_photoOk && m_photo && m_photo->commit());
         return;
     }
     QByteArray bytes;
@@ -233,7 +259,11 @@ void TLabSession::blockDone()
     }
     try {
         const int32_t number = m_ctx.spool.createOrder(bytes, datetime::now());
-        m_orders.insert(number);
+        OrderFiles &files = m_orders[number];
+        for (const TMailPhoto &p : mail->Photos()) {
+            files.files += files.named[p.FileNumber] ? 0 : 1;
+            files.named[p.FileNumber] = true;
+        }
         ++m_created;
         sendInt(number);
         const TKlantGegevens k = mail->Customer();
@@ -243,6 +273,32 @@ void TLabSession::blockDone()
         sendInt(0);
         note(QStringLiteral("order kon niet worden opgeslagen: %1").arg(e.message()));
     }
+}
+
+void TLabSession::commitDone(bool ok)
+{
+    if (m_state != State::Committing)
+        return;
+    m_state = State::Command;
+    photoDone(ok);
+    feed({});
+}
+
+void TLabSession::photoDone(bool ok)
+{
+    m_photo.reset();
+    sendInt(ok ? m_order : 0);
+    if (!ok) {
+        note(QStringLiteral("order %1: foto %2 kon niet worden opgeslagen").arg(m_order).arg(m_fileNumber));
+        return;
+    }
+    const auto order = m_orders.find(m_order);
+    if (order == m_orders.end() || order->second.arrived[m_fileNumber])
+        return;
+    OrderFiles &files = order->second;
+    files.arrived[m_fileNumber] = true;
+    if (++files.arrivedCount == files.files)
+        note(QStringLiteral("order %1: compleet (%2 foto's)").arg(m_order).arg(files.files));
 }
 
 void TLabSession::command(const QByteArray &line)
@@ -284,9 +340,9 @@ void TLabSession::command(const QByteArray &line)
             return;
         }
         sendLine(QStringLiteral("SENDING"));
-        m_out += wire::encodeSize(uint64_t(file.size()));
+        send(wire::encodeSize(uint64_t(file.size())));
         sendInt(int32_t(file.size()));
-        m_out += file;
+        send(file);
         m_state = State::CatalogueConfirm;
     } else {
         // Unknown or out of order: the rest of the stream cannot be trusted.

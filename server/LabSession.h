@@ -13,9 +13,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <limits>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
+#include <vector>
 
 struct TLabContext {
     const TLabConfig &config;
@@ -24,6 +27,9 @@ struct TLabContext {
     bool shuttingDown = false;
     // Receives one line per event the lab's staff may want to see (may be empty).
     std::function<void(const QString &)> log;
+    // Photos are made durable by the server on a worker thread (see awaitingCommit());
+    // otherwise at once, within feed().
+    bool asyncCommit = false;
 };
 
 enum class TAdmission { Normal, TooMany, Blocked };
@@ -39,7 +45,7 @@ enum class TLabWait {
 class TLabSession {
 public:
     static constexpr int MaxOrdersPerConnection = 16;
-    static constexpr qint64 MaxPendingOutput = 1024 * 1024;
+    static constexpr qint64 MaxPendingOutput = 256 * 1024;
 
     TLabSession(TLabContext &context, TAdmission admission);
     ~TLabSession();
@@ -56,23 +62,43 @@ public:
     void feed(QByteArrayView data);
     // Input is left over because the answers were not taken yet.
     bool hasBacklog() const { return m_state != State::Closed && m_backlog; }
-    QByteArray takeOutput();
+    // All answer bytes waiting, or at most `max` of them. A catalogue handed out is not
+    // copied until it is taken, piece by piece.
+    QByteArray takeOutput(qint64 max = std::numeric_limits<qint64>::max());
+    bool hasOutput() const { return m_outBytes > 0; }
+
+    // With asyncCommit: a photo has arrived whole and waits to be made durable. The server
+    // takes it, runs its commit() elsewhere and reports the outcome; input is not taken
+    // meanwhile.
+    bool awaitingCommit() const { return m_state == State::Committing && m_photo != nullptr; }
+    std::unique_ptr<TLabSpool::TIncomingPhoto> takeCommit() { return std::move(m_photo); }
+    void commitDone(bool ok);
     // True when the connection is to be closed once the output has gone out.
     bool finished() const { return m_state == State::Closed; }
 
 private:
     enum class State {
         Greeting, Command, SendFileOrder, SendFileNumber, BlockLength, BlockData,
-        OrderArgument, CatalogueConfirm, Closed
+        OrderArgument, CatalogueConfirm, Committing, Closed
     };
-    enum class Block { Container, Photo };
+    enum class Block { Container, Photo, Skipped };
+    // An order of this connection: which file numbers its container names and which of
+    // them have arrived, so a photo costs the same in an order of any size.
+    struct OrderFiles {
+        std::vector<bool> named = std::vector<bool>(65536);
+        std::vector<bool> arrived = std::vector<bool>(65536);
+        int files = 0;
+        int arrivedCount = 0;
+    };
 
     bool step();
     void command(const QByteArray &line);
     void orderCommand(int32_t order);
     void takeBlockBytes(const char *p, qint64 n);
     void blockDone();
+    void photoDone(bool ok);
     void close() { m_state = State::Closed; m_photo.reset(); m_block.clear(); }
+    void send(const QByteArray &bytes);
     void sendLine(const QString &text);
     void sendInt(int32_t value);
     void note(const QString &text) const
@@ -81,13 +107,16 @@ private:
             m_ctx.log(PrintableText(text));
     }
     bool owns(int32_t order) const { return m_orders.count(order) != 0; }
+    bool pendingFull() const { return m_outBytes >= MaxPendingOutput; }
     static int32_t parseOrderNumber(const QByteArray &line);
 
     TLabContext &m_ctx;
     TAdmission m_admission;
     State m_state = State::Greeting;
     wire::TInputBuffer m_in;
-    QByteArray m_out;
+    std::deque<QByteArray> m_out; // answers in order; the front one taken from m_outPos on
+    qsizetype m_outPos = 0;
+    qint64 m_outBytes = 0;
     QByteArray m_pending;  // the command waiting for its order number line
     Block m_blockKind = Block::Container;
     qint64 m_blockLeft = 0;
@@ -96,7 +125,7 @@ private:
     bool m_photoOk = true;
     int32_t m_order = 0;
     uint16_t m_fileNumber = 0;
-    std::set<int32_t> m_orders;
+    std::map<int32_t, OrderFiles> m_orders;
     int m_created = 0;
     bool m_backlog = false;
     bool m_calculated = false; // the last command was a calculation of one of our orders

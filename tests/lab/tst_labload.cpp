@@ -5,6 +5,7 @@
 // wait has a limit.
 #include "FakePeer.h"
 #include "HostileCrowd.h"
+#include "UploadFixture.h"
 #include "LabServer.h"
 #include "LabSpool.h"
 
@@ -43,6 +44,7 @@ constexpr int PhotosPerClient = 3;
 constexpr int MaxAttempts = 40;       // connections a client tries before it gives up
 constexpr int MaxConnections = 12;    // small, so that the limit is certainly reached
 constexpr int IdleSeconds = 3;
+constexpr int StallSeconds = 3;
 constexpr int RunLimitMs = 60000;     // every client and hostile thread stops by then
 
 // The memory this process holds in kB: its resident size from /proc (0 when unknown).
@@ -67,19 +69,6 @@ QByteArray photoBytes(int client, int photo)
         b[i] = char(x >> 24);
     }
     return b;
-}
-
-// A server on an ephemeral port with its data and catalogue in `dir`.
-TLabConfig labConfig(const QTemporaryDir &dir)
-{
-    TLabConfig c;
-    c.port = 0;
-    c.dataFolder = dir.filePath(QStringLiteral("data"));
-    c.catalogue = dir.filePath(QStringLiteral("PenF.dat"));
-    QFile f(c.catalogue);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(penfbytes::nineRecords());
-    return c;
 }
 
 QString customerName(int client) { return QStringLiteral("Klant %1").arg(client); }
@@ -269,10 +258,9 @@ void hugeBlockLength(quint16 port, HostileLog &log, const QDeadlineTimer &deadli
     raw->send("SENDMAILFILE\r\n");
     if (raw->recv(4) != wire::encodeInt(1))
         return log.problem(QStringLiteral("huge block: no acceptance"));
+    // Over the limit: read past under the minimum rate, so one that stops sending is cut off.
     raw->send(wire::encodeInt(0x7FFFFFFF) + QByteArray(4096, 'z'));
-    if (raw->recv(4) != wire::encodeInt(0))
-        log.problem(QStringLiteral("huge block: not refused"));
-    if (!raw->closedByServer(10000))
+    if (!raw->closedByServer((StallSeconds + 10) * 1000))
         log.problem(QStringLiteral("huge block: connection kept open"));
 }
 
@@ -403,7 +391,7 @@ void TstLabLoad::freshCustomerAmidCrowd()
     constexpr int CrowdSize = 200;
     constexpr int Customers = 3;
     QTemporaryDir dir;
-    TLabConfig c = labConfig(dir);
+    TLabConfig c = fixture::labConfig(dir);
     TLabServerThread server(c);
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
@@ -447,10 +435,11 @@ void TstLabLoad::freshCustomerAmidCrowd()
 void TstLabLoad::uploadsUnderLoad()
 {
     QTemporaryDir dir;
-    TLabConfig c = labConfig(dir);
+    TLabConfig c = fixture::labConfig(dir);
     c.maxConnections = MaxConnections;
     c.maxPerAddress = 2 * MaxConnections; // everyone comes from 127.0.0.1 here
     c.idleSeconds = IdleSeconds;
+    c.stallSeconds = StallSeconds;
     c.maxPhotoBytes = 48LL * 1024 * 1024;
 
     std::vector<std::unique_ptr<ClientOrder>> orders;

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <set>
 #include <thread>
 #include <sys/stat.h>
 
@@ -229,6 +230,8 @@ private slots:
     void overLongLine();
     void hugeBlockThenClose();
     void negativeLength();
+    void overLimitBlock_data();
+    void overLimitBlock();
     void unknownFileNumber();
     void otherConnectionsOrder();
     void outOfOrder();
@@ -873,6 +876,7 @@ void TstLabServer::hugeBlockThenClose()
     QTemporaryDir dir;
     TLabConfig c = config(dir);
     c.maxPhotoBytes = 2147483647;
+    c.stallSeconds = 1;
     TLabServerThread server(c);
     QVERIFY(server.start());
     Order order(dir, QStringLiteral("h"));
@@ -899,14 +903,69 @@ void TstLabServer::hugeBlockThenClose()
     QVERIFY(dm.Connect(QStringLiteral("127.0.0.1")));
     QVERIFY(dm.Disconnect());
 
-    // Beyond the container limit: refused with 0 and closed before any byte is taken.
+    // Beyond the container limit the block is read past, under the minimum rate: one that
+    // stops coming is cut off.
     Raw big(server.port());
     big.greet();
     big.send("SENDMAILFILE\r\n");
     QCOMPARE(big.recv(4), be(1));
-    big.send(be(2147483647));
-    QCOMPARE(big.recv(4), be(0));
+    big.send(be(2147483647) + QByteArray(1000, 'c'));
     QVERIFY(big.closedByServer());
+}
+
+void TstLabServer::overLimitBlock_data()
+{
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<qint64>("containerLimit"); // 0: the default
+    QTest::addColumn<qint64>("photoLimit");
+    QTest::addColumn<bool>("containerTaken");
+    QTest::addColumn<bool>("photoTaken");
+    // More than 2,570 photos made a container over 8 MiB, once the default limit.
+    QTest::newRow("order over 8 MiB, default limits") << 2600 << qint64(0) << qint64(64 << 20) << true << true;
+    QTest::newRow("container over its limit") << 2 << qint64(4000) << qint64(64 << 20) << false << false;
+    QTest::newRow("photo over its limit") << 2 << qint64(0) << qint64(100) << true << false;
+}
+
+// What is over a limit is refused in the exchange's own terms: the block is read past and
+// answered 0, so the client sees a refusal and the connection goes on.
+void TstLabServer::overLimitBlock()
+{
+    QFETCH(int, photos);
+    QFETCH(qint64, containerLimit);
+    QFETCH(qint64, photoLimit);
+    QFETCH(bool, containerTaken);
+    QFETCH(bool, photoTaken);
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    if (containerLimit > 0)
+        c.maxContainerBytes = containerLimit;
+    c.maxPhotoBytes = photoLimit;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    TMailFile mail{QString()};
+    for (int i = 0; i < photos; ++i) {
+        TOrderItem item;
+        item.Bestand = QStringLiteral("C:/f%1.jpg").arg(i);
+        item.Aantal = 1;
+        item.Formaat = QStringLiteral("A");
+        mail.AddOrderItem(item);
+    }
+    QByteArray container = mail.toBytes();
+    TDM dm;
+    dm.SetPort(server.port());
+    QVERIFY(dm.Connect(QStringLiteral("127.0.0.1")));
+    QBuffer b(&container);
+    b.open(QIODevice::ReadOnly);
+    const int32_t nr = dm.SendFile(QString(), 0, b);
+    QCOMPARE(nr > 0, containerTaken);
+    if (nr > 0) {
+        QByteArray photo(3000, 'p');
+        QBuffer pb(&photo);
+        pb.open(QIODevice::ReadOnly);
+        QCOMPARE(dm.SendFile(TDM::OrderNumberText(nr), photos, pb), photoTaken ? nr : 0);
+    }
+    QCOMPARE(dm.GetNewsAndInfo(), QStringLiteral("Nieuws van het lab"));
+    QVERIFY(dm.Disconnect());
 }
 
 void TstLabServer::negativeLength()
