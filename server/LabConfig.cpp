@@ -121,6 +121,23 @@ std::optional<TLabConfig> TLabConfig::fromJson(const QByteArray &json, const QSt
         c.minBytesPerSecond = int(number(limits, "minBytesPerSecond", c.minBytesPerSecond, 0, 1 << 30, l));
         c.maxPhotoBytes = number(limits, "maxPhotoBytes", c.maxPhotoBytes, 0, 2147483647, l);
         c.maxContainerBytes = number(limits, "maxContainerBytes", c.maxContainerBytes, 3264, 2147483647, l);
+        c.onCompleteSeconds = int(number(limits, "onCompleteSeconds", c.onCompleteSeconds, 1, 86400, l));
+        const QJsonValue onComplete = o.value("onComplete");
+        if (onComplete.isString()) {
+            c.onComplete = QStringList{onComplete.toString()};
+        } else if (onComplete.isArray()) {
+            for (const QJsonValue &v : onComplete.toArray()) {
+                if (!v.isString())
+                    throw Failure{QStringLiteral("onComplete: programma en argumenten als teksten verwacht")};
+                c.onComplete << v.toString();
+            }
+        } else if (!onComplete.isUndefined()) {
+            throw Failure{QStringLiteral("onComplete: een programma als tekst of een lijst [programma, argumenten...] verwacht")};
+        }
+        if (!onComplete.isUndefined() && (c.onComplete.isEmpty() || c.onComplete.first().isEmpty()))
+            throw Failure{QStringLiteral("onComplete: geen programma genoemd")};
+        if (!c.onComplete.isEmpty() && c.onComplete.first().contains(QLatin1Char('/')))
+            c.onComplete.first() = QDir::cleanPath(QDir(baseDir).absoluteFilePath(c.onComplete.first()));
         const QJsonValue blocked = o.value("blocked");
         if (!blocked.isUndefined() && !blocked.isArray())
             throw Failure{QStringLiteral("blocked: een lijst van IP-adressen [...] verwacht")};
@@ -165,13 +182,13 @@ std::optional<TLabConfig> TLabConfig::load(const QString &fileName, QString *err
 
 QStringList TLabConfig::keys()
 {
-    return {"listen", "port", "catalogue", "dataFolder", "news", "postage", "readyHours", "limits", "blocked"};
+    return {"listen", "port", "catalogue", "dataFolder", "news", "postage", "readyHours", "limits", "blocked", "onComplete"};
 }
 
 QStringList TLabConfig::limitKeys()
 {
     return {"maxConnections", "maxGreetings", "maxPerAddress", "greetingSeconds", "idleSeconds", "approvalSeconds",
-            "stallSeconds", "minBytesPerSecond", "maxPhotoBytes", "maxContainerBytes"};
+            "stallSeconds", "minBytesPerSecond", "maxPhotoBytes", "maxContainerBytes", "onCompleteSeconds"};
 }
 
 QString TLabConfig::helpText()
@@ -180,7 +197,9 @@ QString TLabConfig::helpText()
 
 Usage:
   kiekjesbode-lab [--config FILE] [--listen ADDRESS] [--port N] [--catalogue FILE]
-  kiekjesbode-lab orders [--config FILE]     list the orders in the spool with their state
+  kiekjesbode-lab orders [--json] [--config FILE]
+                                            list the orders in the spool with their state
+                                            (--json: one JSON array, for scripts)
   kiekjesbode-lab --help
 
 The configuration is one JSON object (default: lab.json in the current folder). Every key is
@@ -202,7 +221,8 @@ optional; paths are relative to the folder of the file.
   "limits"            {"maxConnections": 32, "maxGreetings": 256, "maxPerAddress": 8,
                        "greetingSeconds": 10, "idleSeconds": 300, "approvalSeconds": 3600,
                        "stallSeconds": 10, "minBytesPerSecond": 1024,
-                       "maxPhotoBytes": 67108864, "maxContainerBytes": 213909504}
+                       "maxPhotoBytes": 67108864, "maxContainerBytes": 213909504,
+                       "onCompleteSeconds": 300}
                       maxConnections: greeted customers at once; maxGreetings: connections
                       still before their greeting (when full, the oldest of them is closed);
                       maxPerAddress: connections from one client address (more are answered
@@ -213,6 +233,10 @@ optional; paths are relative to the folder of the file.
                       default maxContainerBytes takes an order of 65535 photos; a photo or
                       container over its limit is read past and refused with 0
   "blocked"           list of client addresses answered "BLOCKED IP"
+  "onComplete"        command run when an order's last photo has arrived, without a shell:
+                      ["/usr/local/bin/afdrukken", "--lab", "Noord"]; the order's folder is
+                      added as last argument. It is stopped after limits.onCompleteSeconds
+                      (default 300); a failure is logged, the order stays as it is
 
 A stop signal (SIGINT, SIGTERM) stops gracefully: new greetings are answered "SHUTTING DOWN"
 and the server ends when the open connections have finished (at most 30 seconds).

@@ -33,6 +33,10 @@ struct TLabConfig {
     static constexpr qint64 LargestContainer = 1632LL * (2 + 2 * 65535);
     qint64 maxContainerBytes = LargestContainer;
     QSet<QString> blocked;      // peer addresses answered "BLOCKED IP"
+    // Run when an order's last photo has arrived: program and arguments, the order's folder
+    // added as last argument; no shell. Empty: nothing is run.
+    QStringList onComplete;
+    int onCompleteSeconds = 300; // after that the command is stopped
 
     // Reads the file; on failure returns nothing and puts the reason into *error.
     static std::optional<TLabConfig> load(const QString &fileName, QString *error);

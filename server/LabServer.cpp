@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryFile>
 #include <QTcpSocket>
@@ -62,6 +63,7 @@ TLabServer::TLabServer(TLabConfig config, std::unique_ptr<TLabCatalogue> catalog
       m_context{m_config, m_spool, *m_catalogue, false, {}, true}
 {
     m_pool.setMaxThreadCount(4);
+    m_context.completed = [this](int32_t number) { orderComplete(number); };
     m_spool.recover();
     m_server.setMaxPendingConnections(64);
     connect(&m_server, &QTcpServer::newConnection, this, &TLabServer::accept);
@@ -293,10 +295,71 @@ void TLabServer::forget(Conn &c)
         emit finished();
 }
 
+// Runs the configured command for a complete order: a few at once, the others queued.
+void TLabServer::orderComplete(int32_t number)
+{
+    if (m_config.onComplete.isEmpty())
+        return;
+    m_toRun.push_back(number);
+    runNextCommand();
+}
+
+void TLabServer::runNextCommand()
+{
+    constexpr int AtOnce = 4;
+    while (m_running < AtOnce && !m_toRun.empty()) {
+        const int32_t number = m_toRun.front();
+        m_toRun.pop_front();
+        auto note = [this, number](const QString &text) {
+            if (m_context.log)
+                m_context.log(PrintableText(QStringLiteral("order %1: %2").arg(number).arg(text)));
+        };
+        // No shell: the program gets its arguments as they are, the order's folder last.
+        auto *process = new QProcess(this);
+        process->setProgram(m_config.onComplete.first());
+        process->setArguments(m_config.onComplete.mid(1) << m_spool.orderFolder(number));
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        auto *limit = new QTimer(process);
+        limit->setSingleShot(true);
+        auto timedOut = std::make_shared<bool>(false);
+        connect(limit, &QTimer::timeout, process, [process, timedOut] {
+            *timedOut = true;
+            process->kill();
+        });
+        auto done = [this, process] {
+            process->deleteLater();
+            --m_running;
+            runNextCommand();
+        };
+        connect(process, &QProcess::errorOccurred, this, [process, note, done](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return; // the others end in finished()
+            note(QStringLiteral("onComplete kon niet worden gestart: %1").arg(process->errorString()));
+            done();
+        });
+        connect(process, &QProcess::finished, this, [this, note, done, timedOut](int code, QProcess::ExitStatus status) {
+            if (*timedOut)
+                note(QStringLiteral("onComplete gestopt na %1 seconden").arg(m_config.onCompleteSeconds));
+            else if (status != QProcess::NormalExit)
+                note(QStringLiteral("onComplete mislukt: afgebroken"));
+            else if (code != 0)
+                note(QStringLiteral("onComplete mislukt: afsluitcode %1").arg(code));
+            else
+                note(QStringLiteral("onComplete uitgevoerd"));
+            done();
+        });
+        ++m_running;
+        limit->start(m_config.onCompleteSeconds * 1000);
+        process->start();
+    }
+}
+
 namespace {
 class TServerRunner : public QThread {
 public:
-    TServerRunner(const TLabConfig &config) : m_config(config) {}
+    TServerRunner(const TLabConfig &config, std::function<void(const QString &)> log) : m_config(config), m_log(std::move(log)) {}
     QSemaphore ready;
     bool ok = false;
     QString why;
@@ -309,6 +372,7 @@ protected:
         std::unique_ptr<TLabServer> server;
         try {
             server = std::make_unique<TLabServer>(m_config);
+            server->setLog(m_log);
             ok = server->listen(&why);
             port = server->port();
         } catch (const EKiekjesError &e) {
@@ -324,6 +388,7 @@ protected:
 
 private:
     TLabConfig m_config;
+    std::function<void(const QString &)> m_log;
 };
 } // namespace
 
@@ -333,7 +398,7 @@ TLabServerThread::~TLabServerThread() { stop(); }
 
 bool TLabServerThread::start(QString *error)
 {
-    auto runner = std::make_unique<TServerRunner>(m_config);
+    auto runner = std::make_unique<TServerRunner>(m_config, m_log);
     runner->start();
     QString why = QStringLiteral("server did not start in time");
     bool ok = false;

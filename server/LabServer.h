@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <deque>
 #include <list>
 #include <memory>
 
@@ -55,6 +56,8 @@ private:
     void progress(Conn &c, qint64 bytes);
     void sweep();
     void forget(Conn &c);
+    void orderComplete(int32_t number);
+    void runNextCommand();
 
     TLabConfig m_config;
     std::unique_ptr<TLabCatalogue> m_catalogue;
@@ -70,6 +73,8 @@ private:
     QElapsedTimer m_clock;
     QTimer m_sweep;
     bool m_trim = false;
+    std::deque<int32_t> m_toRun;  // complete orders waiting for the onComplete command
+    int m_running = 0;
     QThreadPool m_pool; // first to go: its jobs end before the connections do
 };
 
@@ -80,6 +85,8 @@ public:
     ~TLabServerThread();
     // Starts and waits (at most 10 s) until the server listens; false with *error otherwise.
     bool start(QString *error = nullptr);
+    // Before start(): receives the server's log lines, on the server's thread.
+    void setLog(std::function<void(const QString &)> log) { m_log = std::move(log); }
     quint16 port() const { return m_port; }
     // The server's graceful stop (see TLabServer::beginShutdown); the thread keeps running.
     void beginShutdown();
@@ -87,6 +94,7 @@ public:
 
 private:
     TLabConfig m_config;
+    std::function<void(const QString &)> m_log;
     std::unique_ptr<QThread> m_thread;
     quint16 m_port = 0;
 };

@@ -297,8 +297,11 @@ void TLabSession::photoDone(bool ok)
         return;
     OrderFiles &files = order->second;
     files.arrived[m_fileNumber] = true;
-    if (++files.arrivedCount == files.files)
+    if (++files.arrivedCount == files.files) {
         note(QStringLiteral("order %1: compleet (%2 foto's)").arg(m_order).arg(files.files));
+        if (m_ctx.completed)
+            m_ctx.completed(m_order);
+    }
 }
 
 void TLabSession::command(const QByteArray &line)

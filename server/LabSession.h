@@ -30,6 +30,8 @@ struct TLabContext {
     // Photos are made durable by the server on a worker thread (see awaitingCommit());
     // otherwise at once, within feed().
     bool asyncCommit = false;
+    // Told the number of an order whose last photo has just arrived (may be empty).
+    std::function<void(int32_t)> completed;
 };
 
 enum class TAdmission { Normal, TooMany, Blocked };

@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -25,9 +28,28 @@ int fail(const QString &text)
     return 2;
 }
 
-int listOrders(const TLabConfig &config)
+int listOrders(const TLabConfig &config, bool json)
 {
     const TLabSpool spool(config.dataFolder);
+    if (json) {
+        // Texts as they are (JSON escapes what needs it), times in ISO 8601, local time.
+        QJsonArray list;
+        for (const TSpoolOrder &o : spool.orders()) {
+            const QDateTime received = datetime::toQDateTime(o.Received);
+            list.append(QJsonObject{
+                {QStringLiteral("order"), o.Number},
+                {QStringLiteral("received"), received.toOffsetFromUtc(received.offsetFromUtc()).toString(Qt::ISODate)},
+                {QStringLiteral("service"), o.Fast ? QStringLiteral("fast") : QStringLiteral("standard")},
+                {QStringLiteral("customer"), o.Customer},
+                {QStringLiteral("files"), o.Files},
+                {QStringLiteral("arrived"), o.Arrived},
+                {QStringLiteral("complete"), o.complete()},
+                {QStringLiteral("folder"), spool.orderFolder(o.Number)},
+            });
+        }
+        std::printf("%s", QJsonDocument(list).toJson(QJsonDocument::Indented).constData());
+        return 0;
+    }
     std::printf("%-10s %-19s %-14s %-8s %s\n", "order", "ontvangen", "service", "foto's", "status");
     for (const TSpoolOrder &o : spool.orders()) {
         const QString when = datetime::toQDateTime(o.Received).toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
@@ -46,6 +68,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString configFile = QStringLiteral("lab.json");
     bool orders = false;
+    bool json = false;
     QString listen;
     QString catalogue;
     int port = -1;
@@ -56,6 +79,8 @@ int main(int argc, char **argv)
             return 0;
         } else if (a == QLatin1String("orders") && i == 0) {
             orders = true;
+        } else if (a == QLatin1String("--json") && orders) {
+            json = true;
         } else if (a == QLatin1String("--config") && i + 1 < args.size()) {
             configFile = args[++i];
         } else if (a == QLatin1String("--catalogue") && i + 1 < args.size()) {
@@ -84,7 +109,7 @@ int main(int argc, char **argv)
 
     try {
         if (orders)
-            return listOrders(*config);
+            return listOrders(*config, json);
         const QFileInfo catalogueInfo(config->catalogue);
         if (!config->catalogue.isEmpty() && catalogueInfo.exists() && !catalogueInfo.isFile())
             return fail(QStringLiteral("catalogue %1: geen gewoon bestand (een FIFO of apparaat kan niet worden gelezen)")

@@ -18,9 +18,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <sys/stat.h>
@@ -247,6 +251,8 @@ private slots:
     void controlCharactersEscaped();
     void photoDurableBeforeAnswer_data();
     void photoDurableBeforeAnswer();
+    void onCompleteCommand_data();
+    void onCompleteCommand();
 };
 
 void TstLabServer::everyCommand()
@@ -760,6 +766,27 @@ void TstLabServer::ordersListing()
     QVERIFY(lines[2].startsWith(QString::number(open)));
     QVERIFY(lines[2].contains(QStringLiteral("0/2")));
     QVERIFY(lines[2].contains(QStringLiteral("onvolledig")));
+
+    // For scripts: one JSON array.
+    QProcess j;
+    j.start(QStringLiteral(KIEKJES_BINARY_DIR "/server/kiekjesbode-lab"),
+            {QStringLiteral("orders"), QStringLiteral("--json"), QStringLiteral("--config"), json.fileName()});
+    QVERIFY(j.waitForFinished(10000));
+    QCOMPARE(j.exitCode(), 0);
+    QJsonParseError perr;
+    const QJsonArray list = QJsonDocument::fromJson(j.readAllStandardOutput(), &perr).array();
+    QCOMPARE(perr.error, QJsonParseError::NoError);
+    QCOMPARE(list.size(), 2);
+    const QJsonObject first = list[0].toObject();
+    QCOMPARE(first.value("order").toInt(), done);
+    QCOMPARE(first.value("customer").toString(), QStringLiteral("Klant l1"));
+    QCOMPARE(first.value("files").toInt(), 2);
+    QCOMPARE(first.value("arrived").toInt(), 2);
+    QCOMPARE(first.value("complete").toBool(), true);
+    QCOMPARE(first.value("service").toString(), QStringLiteral("standard"));
+    QCOMPARE(QDateTime::fromString(first.value("received").toString(), Qt::ISODate), datetime::toQDateTime(Now));
+    QCOMPARE(list[1].toObject().value("order").toInt(), open);
+    QCOMPARE(list[1].toObject().value("complete").toBool(), false);
 }
 
 void TstLabServer::sessionAnswers_data()
@@ -1138,6 +1165,9 @@ void TstLabServer::configuration()
     QCOMPARE(c->maxConnections, 3);
     QVERIFY(c->blocked.contains(QStringLiteral("192.0.2.7")));
     QCOMPARE(c->dataFolder, QStringLiteral("/base/lab-data"));
+    const auto withCommand = TLabConfig::fromJson(R"({"onComplete": ["bin/afdrukken", "--lab"]})", QStringLiteral("/base"), &error);
+    QVERIFY2(withCommand, qPrintable(error));
+    QCOMPARE(withCommand->onComplete, (QStringList{"/base/bin/afdrukken", "--lab"}));
 
     // --help documents every key.
     for (const QString &key : TLabConfig::keys())
@@ -1169,6 +1199,9 @@ void TstLabServer::configurationRefused_data()
     QTest::newRow("postage as text") << QByteArray(R"({"postage": "3,95"})") << "postage";
     QTest::newRow("postage service misspelt") << QByteArray(R"({"postage": {"fats": {}}})") << "fats";
     QTest::newRow("postage delivery misspelt") << QByteArray(R"({"postage": {"fast": {"pots": "1,00"}}})") << "pots";
+    QTest::newRow("onComplete as number") << QByteArray(R"({"onComplete": 5})") << "onComplete";
+    QTest::newRow("onComplete empty") << QByteArray(R"({"onComplete": []})") << "onComplete";
+    QTest::newRow("onComplete argument as number") << QByteArray(R"({"onComplete": ["a", 1]})") << "onComplete";
     QTest::newRow("postage amount as number") << QByteArray(R"({"postage": {"fast": {"post": 3}}})") << "postage.fast.post";
 }
 
@@ -1315,6 +1348,70 @@ void TstLabServer::photoDurableBeforeAnswer()
     QVERIFY2(!synced.isEmpty() && QFileInfo(synced[0]).fileName().startsWith(QStringLiteral(".part-1-")), qPrintable(synced.join(',')));
     if (failing != QLatin1String("photo"))
         QCOMPARE(synced.value(1), folder);
+}
+
+void TstLabServer::onCompleteCommand_data()
+{
+    QTest::addColumn<QByteArray>("script"); // body of the command; empty: no such program
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("runs") << QByteArray("printf '%s|%s' \"$1\" \"$2\" > \"$(dirname \"$0\")/ran\"\n") << "onComplete uitgevoerd";
+    QTest::newRow("fails") << QByteArray("exit 3\n") << "onComplete mislukt: afsluitcode 3";
+    QTest::newRow("hangs") << QByteArray("exec sleep 30\n") << "onComplete gestopt na 1 seconden";
+    QTest::newRow("missing") << QByteArray() << "onComplete kon niet worden gestart";
+}
+
+// The configured command runs once an order's last photo has arrived, without a shell: the
+// order's folder reaches it as one argument, whatever it holds. A failure is logged.
+void TstLabServer::onCompleteCommand()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, logged);
+    QTemporaryDir parent;
+    // A data folder whose name a shell would take apart and run.
+    const QString base = parent.filePath(QStringLiteral("lab $(touch gekaapt); x"));
+    QVERIFY(QDir().mkpath(base));
+    QTemporaryDir dir(base + QStringLiteral("/XXXXXX"));
+    TLabConfig c = config(dir);
+    const QString program = dir.filePath(QStringLiteral("klaar.sh"));
+    if (!script.isEmpty()) {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    c.onComplete = {program, QStringLiteral("--lab")};
+    c.onCompleteSeconds = 1;
+    std::mutex m;
+    QStringList log;
+    TLabServerThread server(c);
+    server.setLog([&](const QString &l) {
+        std::lock_guard g(m);
+        log << l;
+    });
+    QVERIFY(server.start());
+    TDM dm;
+    dm.SetHost(QStringLiteral("127.0.0.1"));
+    dm.SetPort(server.port());
+    Order order(dir, QStringLiteral("k"));
+    const int32_t nr = upload(dm, order);
+    QVERIFY(nr > 0);
+    const QString expected = QStringLiteral("order %1: %2").arg(nr).arg(logged);
+    auto seen = [&] {
+        std::lock_guard g(m);
+        for (const QString &l : log)
+            if (l.startsWith(expected))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen(), 10000);
+    if (script.startsWith("printf")) {
+        QFile ran(dir.filePath(QStringLiteral("ran")));
+        QVERIFY(ran.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(ran.readAll()), QStringLiteral("--lab|") + TLabSpool(c.dataFolder).orderFolder(nr));
+    }
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("gekaapt"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gekaapt"))));
 }
 
 QTEST_GUILESS_MAIN(TstLabServer)
