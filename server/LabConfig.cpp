@@ -122,6 +122,9 @@ std::optional<TLabConfig> TLabConfig::fromJson(const QByteArray &json, const QSt
         c.maxPhotoBytes = number(limits, "maxPhotoBytes", c.maxPhotoBytes, 0, 2147483647, l);
         c.maxContainerBytes = number(limits, "maxContainerBytes", c.maxContainerBytes, 3264, 2147483647, l);
         c.onCompleteSeconds = int(number(limits, "onCompleteSeconds", c.onCompleteSeconds, 1, 86400, l));
+        c.incompleteHours = int(number(limits, "incompleteHours", c.incompleteHours, 1, 24 * 365, l));
+        c.maxIncompleteBytesPerAddress = number(limits, "maxIncompleteBytesPerAddress", c.maxIncompleteBytesPerAddress,
+                                                0, std::numeric_limits<qint64>::max() / 2, l);
         const QJsonValue onComplete = o.value("onComplete");
         if (onComplete.isString()) {
             c.onComplete = QStringList{onComplete.toString()};
@@ -188,7 +191,8 @@ QStringList TLabConfig::keys()
 QStringList TLabConfig::limitKeys()
 {
     return {"maxConnections", "maxGreetings", "maxPerAddress", "greetingSeconds", "idleSeconds", "approvalSeconds",
-            "stallSeconds", "minBytesPerSecond", "maxPhotoBytes", "maxContainerBytes", "onCompleteSeconds"};
+            "stallSeconds", "minBytesPerSecond", "maxPhotoBytes", "maxContainerBytes", "onCompleteSeconds",
+            "incompleteHours", "maxIncompleteBytesPerAddress"};
 }
 
 QString TLabConfig::helpText()
@@ -222,7 +226,8 @@ optional; paths are relative to the folder of the file.
                        "greetingSeconds": 10, "idleSeconds": 300, "approvalSeconds": 3600,
                        "stallSeconds": 10, "minBytesPerSecond": 1024,
                        "maxPhotoBytes": 67108864, "maxContainerBytes": 213909504,
-                       "onCompleteSeconds": 300}
+                       "onCompleteSeconds": 300, "incompleteHours": 48,
+                       "maxIncompleteBytesPerAddress": 17179869184}
                       maxConnections: greeted customers at once; maxGreetings: connections
                       still before their greeting (when full, the oldest of them is closed);
                       maxPerAddress: connections from one client address (more are answered
@@ -231,7 +236,10 @@ optional; paths are relative to the folder of the file.
                       to approve the calculation; a command, block or answer under way must
                       move at least minBytesPerSecond, measured over stallSeconds. The
                       default maxContainerBytes takes an order of 65535 photos; a photo or
-                      container over its limit is read past and refused with 0
+                      container over its limit is read past and refused with 0.
+                      An order still incomplete after incompleteHours is removed (also at
+                      start-up); the orders of one client address that are not complete
+                      may hold maxIncompleteBytesPerAddress bytes, more is refused with 0
   "blocked"           list of client addresses answered "BLOCKED IP"
   "onComplete"        command run when an order's last photo has arrived, without a shell:
                       ["/usr/local/bin/afdrukken", "--lab", "Noord"]; the order's folder is

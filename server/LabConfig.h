@@ -37,6 +37,8 @@ struct TLabConfig {
     // added as last argument; no shell. Empty: nothing is run.
     QStringList onComplete;
     int onCompleteSeconds = 300; // after that the command is stopped
+    int incompleteHours = 48;    // an order still incomplete after this long is removed
+    qint64 maxIncompleteBytesPerAddress = 16LL << 30; // space one address may hold in them
 
     // Reads the file; on failure returns nothing and puts the reason into *error.
     static std::optional<TLabConfig> load(const QString &fileName, QString *error);

@@ -1,5 +1,6 @@
 #include "LabServer.h"
 
+#include "app/DateTime.h"
 #include "app/Errors.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,13 @@ TLabServer::TLabServer(TLabConfig config, std::unique_ptr<TLabCatalogue> catalog
 {
     m_pool.setMaxThreadCount(4);
     m_context.completed = [this](int32_t number) { orderComplete(number); };
+    m_context.incomplete = &m_incomplete;
+    for (const TSpoolOrder &o : m_spool.orders())
+        if (!o.complete())
+            m_incomplete.open(o.Number, o.From, o.Bytes, o.Received);
+    m_expiry.setInterval(10 * 60 * 1000);
+    connect(&m_expiry, &QTimer::timeout, this, &TLabServer::expireIncomplete);
+    m_expiry.start();
     m_spool.recover();
     m_server.setMaxPendingConnections(64);
     connect(&m_server, &QTcpServer::newConnection, this, &TLabServer::accept);
@@ -83,6 +91,7 @@ TLabServer::~TLabServer()
 
 bool TLabServer::listen(QString *error)
 {
+    expireIncomplete(); // what was left from before, with the log in place
     if (m_server.listen(m_config.address, m_config.port))
         return true;
     if (error)
@@ -129,6 +138,7 @@ void TLabServer::serve(QTcpSocket *socket)
     c.socket = socket;
     c.address = peerText;
     c.session = std::make_unique<TLabSession>(m_context, admission);
+    c.session->setPeer(peerText);
     c.since = c.windowStart = m_clock.elapsed();
     c.buffer = QByteArray(ReadChunk, Qt::Uninitialized);
     m_conns.push_back(std::move(owned));
@@ -293,6 +303,23 @@ void TLabServer::forget(Conn &c)
     m_conns.erase(c.self); // c is gone from here on
     if (m_context.shuttingDown && m_connections == 0)
         emit finished();
+}
+
+void TLabServer::expireIncomplete()
+{
+    const TDateTime before = datetime::now() - m_config.incompleteHours / 24.0;
+    for (const int32_t number : m_incomplete.olderThan(before)) {
+        const bool busy = std::any_of(m_conns.begin(), m_conns.end(), [number](const auto &c) {
+            return c->session && c->session->owns(number);
+        });
+        if (busy)
+            continue;
+        m_spool.deleteOrder(number);
+        m_incomplete.release(number);
+        if (m_context.log)
+            m_context.log(QStringLiteral("order %1: onvolledig verwijderd, na %2 uur nog niet compleet")
+                              .arg(number).arg(m_config.incompleteHours));
+    }
 }
 
 // Runs the configured command for a complete order: a few at once, the others queued.

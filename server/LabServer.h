@@ -42,6 +42,9 @@ public:
     void beginShutdown();
     // One line per order event (received, complete, deleted).
     void setLog(std::function<void(const QString &)> log) { m_context.log = std::move(log); }
+    // Removes the orders still incomplete after the configured time, except those a
+    // connection is still working on. Runs at start-up and every few minutes.
+    void expireIncomplete();
 
 signals:
     void finished();
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<TLabCatalogue> m_catalogue;
     std::unique_ptr<QLockFile> m_lock; // one server per data folder
     TLabSpool m_spool;
+    TIncompleteLedger m_incomplete;
     TLabContext m_context;
     QTcpServer m_server;
     int m_connections = 0;
@@ -72,6 +76,7 @@ private:
     std::list<Conn *> m_greeting;      // connections before their greeting, oldest first
     QElapsedTimer m_clock;
     QTimer m_sweep;
+    QTimer m_expiry;
     bool m_trim = false;
     std::deque<int32_t> m_toRun;  // complete orders waiting for the onComplete command
     int m_running = 0;

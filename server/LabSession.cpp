@@ -9,6 +9,40 @@
 
 #include <cmath>
 
+void TIncompleteLedger::open(int32_t order, const QString &address, qint64 bytes, TDateTime received)
+{
+    m_byOrder.insert(order, Entry{address, bytes, received});
+    m_byAddress[address] += bytes;
+}
+
+void TIncompleteLedger::grow(int32_t order, qint64 bytes)
+{
+    const auto it = m_byOrder.find(order);
+    if (it == m_byOrder.end())
+        return;
+    it->bytes += bytes;
+    m_byAddress[it->address] += bytes;
+}
+
+void TIncompleteLedger::release(int32_t order)
+{
+    const auto it = m_byOrder.find(order);
+    if (it == m_byOrder.end())
+        return;
+    if ((m_byAddress[it->address] -= it->bytes) <= 0)
+        m_byAddress.remove(it->address);
+    m_byOrder.erase(it);
+}
+
+std::vector<int32_t> TIncompleteLedger::olderThan(TDateTime when) const
+{
+    std::vector<int32_t> out;
+    for (auto it = m_byOrder.begin(); it != m_byOrder.end(); ++it)
+        if (it->received < when)
+            out.push_back(it.key());
+    return out;
+}
+
 TLabSession::TLabSession(TLabContext &context, TAdmission admission) : m_ctx(context), m_admission(admission) {}
 
 TLabSession::~TLabSession() = default;
@@ -182,7 +216,14 @@ bool TLabSession::step()
             return true;
         }
         m_blockLeft = n;
-        if (n > max) {
+        m_blockSize = n;
+        const bool room = !m_ctx.incomplete
+            || m_ctx.incomplete->heldBy(m_peer) + n <= m_ctx.config.maxIncompleteBytesPerAddress;
+        if (!room && n <= max)
+            note(QStringLiteral("%1 geweigerd: %2 houdt al %3 bytes in onvolledige orders")
+                     .arg(m_blockKind == Block::Photo ? QStringLiteral("foto") : QStringLiteral("order"), m_peer)
+                     .arg(m_ctx.incomplete->heldBy(m_peer)));
+        if (n > max || !room) {
             // More than may be taken in: read past it (under the transfer's minimum rate) and
             // answer 0, the refusal the client shows.
             m_blockKind = Block::Skipped;
@@ -258,7 +299,10 @@ void TLabSession::blockDone()
         return;
     }
     try {
-        const int32_t number = m_ctx.spool.createOrder(bytes, datetime::now());
+        const TDateTime received = datetime::now();
+        const int32_t number = m_ctx.spool.createOrder(bytes, received, m_peer);
+        if (m_ctx.incomplete)
+            m_ctx.incomplete->open(number, m_peer, bytes.size(), received);
         OrderFiles &files = m_orders[number];
         for (const TMailPhoto &p : mail->Photos()) {
             files.files += files.named[p.FileNumber] ? 0 : 1;
@@ -297,7 +341,11 @@ void TLabSession::photoDone(bool ok)
         return;
     OrderFiles &files = order->second;
     files.arrived[m_fileNumber] = true;
+    if (m_ctx.incomplete)
+        m_ctx.incomplete->grow(m_order, m_blockSize);
     if (++files.arrivedCount == files.files) {
+        if (m_ctx.incomplete)
+            m_ctx.incomplete->release(m_order);
         note(QStringLiteral("order %1: compleet (%2 foto's)").arg(m_order).arg(files.files));
         if (m_ctx.completed)
             m_ctx.completed(m_order);
@@ -368,6 +416,8 @@ void TLabSession::orderCommand(int32_t order)
     } else if (m_pending == "DELETEORDER") {
         if (mine) {
             m_ctx.spool.deleteOrder(order);
+            if (m_ctx.incomplete)
+                m_ctx.incomplete->release(order);
             m_orders.erase(order);
             note(QStringLiteral("order %1: verwijderd op verzoek van de klant").arg(order));
         }

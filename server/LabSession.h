@@ -13,12 +13,34 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <limits>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+// The orders not yet complete, with the client address that sent each and the space it
+// holds (container and photos arrived): what one address may hold is bounded, and orders
+// left incomplete too long are found here without reading the spool.
+class TIncompleteLedger {
+public:
+    qint64 heldBy(const QString &address) const { return m_byAddress.value(address); }
+    void open(int32_t order, const QString &address, qint64 bytes, TDateTime received);
+    void grow(int32_t order, qint64 bytes);
+    void release(int32_t order);
+    std::vector<int32_t> olderThan(TDateTime when) const;
+
+private:
+    struct Entry {
+        QString address;
+        qint64 bytes = 0;
+        TDateTime received = 0;
+    };
+    QHash<QString, qint64> m_byAddress;
+    QHash<int32_t, Entry> m_byOrder;
+};
 
 struct TLabContext {
     const TLabConfig &config;
@@ -32,6 +54,7 @@ struct TLabContext {
     bool asyncCommit = false;
     // Told the number of an order whose last photo has just arrived (may be empty).
     std::function<void(int32_t)> completed;
+    TIncompleteLedger *incomplete = nullptr; // none: no bound on incomplete orders
 };
 
 enum class TAdmission { Normal, TooMany, Blocked };
@@ -56,6 +79,9 @@ public:
     // server's room may have changed since the connection was accepted.
     void setAdmissionCheck(std::function<TAdmission()> check) { m_admissionCheck = std::move(check); }
     TLabWait waiting() const;
+    // The client's address, under which its incomplete orders are counted.
+    void setPeer(const QString &address) { m_peer = address; }
+    bool owns(int32_t order) const { return m_orders.count(order) != 0; }
 
     static QByteArray openingLine();
 
@@ -108,7 +134,6 @@ private:
         if (m_ctx.log)
             m_ctx.log(PrintableText(text));
     }
-    bool owns(int32_t order) const { return m_orders.count(order) != 0; }
     bool pendingFull() const { return m_outBytes >= MaxPendingOutput; }
     static int32_t parseOrderNumber(const QByteArray &line);
 
@@ -130,6 +155,8 @@ private:
     std::map<int32_t, OrderFiles> m_orders;
     int m_created = 0;
     bool m_backlog = false;
+    QString m_peer;
+    qint64 m_blockSize = 0;
     bool m_calculated = false; // the last command was a calculation of one of our orders
     std::function<TAdmission()> m_admissionCheck;
 };

@@ -97,7 +97,7 @@ QString TLabSpool::orderFolder(int32_t number) const
     return m_root + QStringLiteral("/orders/") + QString::number(number);
 }
 
-int32_t TLabSpool::createOrder(const QByteArray &container, TDateTime received)
+int32_t TLabSpool::createOrder(const QByteArray &container, TDateTime received, const QString &from)
 {
     if (m_next == std::numeric_limits<int32_t>::max())
         throw EIntOverflow(QStringLiteral("Ordernummers zijn op"));
@@ -112,6 +112,8 @@ int32_t TLabSpool::createOrder(const QByteArray &container, TDateTime received)
     try {
         writeWhole(stage + QStringLiteral("/OrderFile"), container);
         QJsonObject info{{QStringLiteral("received"), received}};
+        if (!from.isEmpty())
+            info.insert(QStringLiteral("from"), from);
         writeWhole(stage + QStringLiteral("/info.json"), QJsonDocument(info).toJson(QJsonDocument::Compact));
         if (!renameReplacing(stage, orderFolder(number)))
             throw EInOutError(orderFolder(number), QStringLiteral("kan niet worden geplaatst"));
@@ -215,14 +217,24 @@ std::vector<TSpoolOrder> TLabSpool::orders() const
             continue;
         TSpoolOrder s;
         s.Number = n;
-        s.Received = received(n).value_or(0);
+        const QString folder = orderFolder(n);
+        QFile infoFile(folder + QStringLiteral("/info.json"));
+        if (infoFile.open(QIODevice::ReadOnly)) {
+            const QJsonObject info = QJsonDocument::fromJson(infoFile.read(4096)).object();
+            s.Received = info.value(QStringLiteral("received")).toDouble(0);
+            s.From = info.value(QStringLiteral("from")).toString();
+        }
+        s.Bytes = QFileInfo(folder + QStringLiteral("/OrderFile")).size();
         const TKlantGegevens k = mail->Customer();
         s.Customer = QStringList{k.Voornaam, k.Tussenvoegsel, k.Achternaam}.join(' ').simplified();
         s.Fast = k.Snelservice;
         for (const TMailPhoto &p : mail->Photos()) {
             ++s.Files;
-            if (hasPhoto(n, p.FileNumber))
+            const QFileInfo photo(folder + '/' + QString::number(p.FileNumber));
+            if (photo.isFile()) {
                 ++s.Arrived;
+                s.Bytes += photo.size();
+            }
         }
         out.push_back(s);
     }

@@ -21,6 +21,8 @@ struct TSpoolOrder {
     bool Fast = false;
     int Files = 0;
     int Arrived = 0;
+    QString From;       // the client address that sent it
+    qint64 Bytes = 0;   // the container and the photos arrived
     bool complete() const { return Arrived == Files; }
 };
 
@@ -35,8 +37,9 @@ public:
     // never calls it, so it can run beside a working server.
     void recover();
 
-    // Stores a validated container as a new order and returns its number.
-    int32_t createOrder(const QByteArray &container, TDateTime received);
+    // Stores a validated container as a new order from client address `from` and returns
+    // its number.
+    int32_t createOrder(const QByteArray &container, TDateTime received, const QString &from = {});
     bool exists(int32_t number) const;
     std::optional<TMailFile> container(int32_t number) const;
     std::optional<TDateTime> received(int32_t number) const;

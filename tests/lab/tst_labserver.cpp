@@ -251,6 +251,8 @@ private slots:
     void controlCharactersEscaped();
     void photoDurableBeforeAnswer_data();
     void photoDurableBeforeAnswer();
+    void incompleteOrdersExpire();
+    void incompleteSpacePerAddress();
     void onCompleteCommand_data();
     void onCompleteCommand();
 };
@@ -1348,6 +1350,65 @@ void TstLabServer::photoDurableBeforeAnswer()
     QVERIFY2(!synced.isEmpty() && QFileInfo(synced[0]).fileName().startsWith(QStringLiteral(".part-1-")), qPrintable(synced.join(',')));
     if (failing != QLatin1String("photo"))
         QCOMPARE(synced.value(1), folder);
+}
+
+// Orders left incomplete longer than incompleteHours are removed, at start-up and later;
+// complete ones stay.
+void TstLabServer::incompleteOrdersExpire()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.incompleteHours = 48;
+    Order order(dir, QStringLiteral("e"));
+    int32_t old = 0, recent = 0, complete = 0;
+    {
+        TLabSpool spool(c.dataFolder);
+        old = spool.createOrder(order.container, Now - 3, QStringLiteral("192.0.2.1"));
+        recent = spool.createOrder(order.container, Now - 1);
+        complete = spool.createOrder(order.container, Now - 30);
+        for (int file : {1, 2}) {
+            QFile f(spool.orderFolder(complete) + '/' + QString::number(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
+    QStringList log;
+    TLabServer server(c);
+    server.setLog([&](const QString &l) { log << l; });
+    QVERIFY(server.listen());
+    TLabSpool spool(c.dataFolder);
+    QVERIFY(!spool.exists(old));
+    QVERIFY(spool.exists(recent));
+    QVERIFY(spool.exists(complete));
+    QCOMPARE(log, QStringList{QStringLiteral("order %1: onvolledig verwijderd, na 48 uur nog niet compleet").arg(old)});
+    datetime::setClockForTesting([] { return Now + 1.5; });
+    server.expireIncomplete();
+    QVERIFY(!spool.exists(recent));
+    QVERIFY(spool.exists(complete));
+}
+
+// The orders of one client address that are not complete hold a bounded space: beyond it a
+// container is read past and answered 0, while another address is still served; a
+// completed order frees its share.
+void TstLabServer::incompleteSpacePerAddress()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    Order order(dir, QStringLiteral("s"));
+    c.maxIncompleteBytesPerAddress = 2 * order.container.size() + 10;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    Raw raw(server.port());
+    raw.greet();
+    const int32_t first = raw.sendContainer(order.container);
+    QVERIFY(first > 0);
+    QVERIFY(raw.sendContainer(order.container) > 0);
+    QCOMPARE(raw.sendContainer(order.container), 0);
+    Raw other(server.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    other.greet();
+    QVERIFY(other.sendContainer(order.container) > 0);
+    QCOMPARE(raw.sendPhoto(first, 1, "abc"), first);
+    QCOMPARE(raw.sendPhoto(first, 2, "abc"), first);
+    QVERIFY(raw.sendContainer(order.container) > 0);
 }
 
 void TstLabServer::onCompleteCommand_data()
