@@ -143,8 +143,8 @@ void fairness(int photos)
     }
     std::printf("per photo: %.3f ms at the end of a %d-photo order, %.3f ms in a 10-photo order: ratio %.1f\n",
                 large.lastMs, photos, small.lastMs, large.lastMs / small.lastMs);
-    std::printf("another client's greeting meanwhile (%zu): median %.1f ms, worst %.1f ms\n", greetings.size(),
-                greetings[greetings.size() / 2], greetings.back());
+    std::printf("another client's greeting meanwhile (%zu): median %.1f ms, 99th percentile %.1f ms, worst %.1f ms\n",
+                greetings.size(), greetings[greetings.size() / 2], greetings[greetings.size() * 99 / 100], greetings.back());
 }
 
 void neverReading(int clients)

@@ -46,7 +46,7 @@ struct TLabServer::Conn {
     std::list<std::unique_ptr<Conn>>::iterator self;
     std::list<Conn *>::iterator inGreeting; // valid while greeting
     bool greeting = true;
-    bool committing = false; // a photo is being made durable on a worker thread
+    bool committing = false; // the disk work of a photo or container runs on a worker thread
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     TLabWait wait = TLabWait::Greeting;
     qint64 since = 0;       // when the current wait began (ms of m_clock)
@@ -61,8 +61,9 @@ TLabServer::TLabServer(TLabConfig config, std::unique_ptr<TLabCatalogue> catalog
       m_catalogue(catalogue ? std::move(catalogue) : std::make_unique<TPenFCatalogue>(m_config.catalogue)),
       m_lock(lockDataFolder(m_config.dataFolder)),
       m_spool(m_config.dataFolder),
-      m_context{m_config, m_spool, *m_catalogue, false, {}, true}
+      m_context(m_config, m_spool, *m_catalogue)
 {
+    m_context.asyncCommit = true;
     m_pool.setMaxThreadCount(4);
     m_context.completed = [this](int32_t number) { orderComplete(number); };
     m_context.incomplete = &m_incomplete;
@@ -188,7 +189,7 @@ void TLabServer::pump(Conn &c)
         flush(c);
     }
     qint64 read = 0;
-    while (socket->bytesAvailable() > 0 && !session.finished() && !session.hasBacklog() && !session.awaitingCommit()
+    while (socket->bytesAvailable() > 0 && !session.finished() && !session.hasBacklog() && !session.awaitingWork()
            && !c.committing && socket->bytesToWrite() < OutputHighWater) {
         const qint64 n = socket->read(c.buffer.data(), ReadChunk);
         if (n <= 0)
@@ -197,26 +198,26 @@ void TLabServer::pump(Conn &c)
         session.feed(QByteArrayView(c.buffer.constData(), n));
         flush(c);
     }
-    if (session.awaitingCommit() && !c.committing)
-        commit(c);
+    if (session.awaitingWork() && !c.committing)
+        runWork(c);
     progress(c, read);
     if (session.finished() && !session.hasOutput())
         socket->disconnectFromHost(); // after what the socket still holds has gone out
 }
 
-// Makes a received photo durable on a worker thread, so the others are not kept waiting by
-// the disk; the answer and the rest of the connection's input follow when it is done.
-void TLabServer::commit(Conn &c)
+// Runs the disk work of a received photo or container on a worker thread, so the others are
+// not kept waiting by the disk; the answer and the rest of the connection's input follow
+// when it is done.
+void TLabServer::runWork(Conn &c)
 {
     c.committing = true;
-    std::shared_ptr<TLabSpool::TIncomingPhoto> photo = c.session->takeCommit();
-    m_pool.start([this, photo, alive = c.alive, conn = &c] {
-        const bool ok = photo->commit();
-        QMetaObject::invokeMethod(this, [this, photo, ok, alive, conn] {
+    m_pool.start([this, work = c.session->takeWork(), alive = c.alive, conn = &c] {
+        work();
+        QMetaObject::invokeMethod(this, [this, alive, conn] {
             if (!*alive)
-                return; // the connection has gone; a photo made durable stays unanswered
+                return; // the connection has gone; what was stored stays unanswered
             conn->committing = false;
-            conn->session->commitDone(ok);
+            conn->session->workDone();
             pump(*conn);
         }, Qt::QueuedConnection);
     });

@@ -55,7 +55,7 @@ private:
     void serve(QTcpSocket *socket);
     void pump(Conn &c);
     void flush(Conn &c);
-    void commit(Conn &c);
+    void runWork(Conn &c);
     void progress(Conn &c, qint64 bytes);
     void sweep();
     void forget(Conn &c);

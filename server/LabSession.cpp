@@ -11,12 +11,14 @@
 
 void TIncompleteLedger::open(int32_t order, const QString &address, qint64 bytes, TDateTime received)
 {
+    QMutexLocker lock(&m_mutex);
     m_byOrder.insert(order, Entry{address, bytes, received});
     m_byAddress[address] += bytes;
 }
 
 void TIncompleteLedger::grow(int32_t order, qint64 bytes)
 {
+    QMutexLocker lock(&m_mutex);
     const auto it = m_byOrder.find(order);
     if (it == m_byOrder.end())
         return;
@@ -26,6 +28,7 @@ void TIncompleteLedger::grow(int32_t order, qint64 bytes)
 
 void TIncompleteLedger::release(int32_t order)
 {
+    QMutexLocker lock(&m_mutex);
     const auto it = m_byOrder.find(order);
     if (it == m_byOrder.end())
         return;
@@ -36,6 +39,7 @@ void TIncompleteLedger::release(int32_t order)
 
 std::vector<int32_t> TIncompleteLedger::olderThan(TDateTime when) const
 {
+    QMutexLocker lock(&m_mutex);
     std::vector<int32_t> out;
     for (auto it = m_byOrder.begin(); it != m_byOrder.end(); ++it)
         if (it->received < when)
@@ -256,7 +260,7 @@ bool TLabSession::step()
         else
             close();
         return true;
-    case State::Committing:
+    case State::Working:
     case State::Closed:
         return false;
     }
@@ -276,6 +280,29 @@ void TLabSession::takeBlockBytes(const char *p, qint64 n)
         blockDone();
 }
 
+void TLabSession::work(std::function<void()> work, std::function<void()> after)
+{
+    if (!m_ctx.asyncCommit) {
+        work();
+        after();
+        return;
+    }
+    m_state = State::Working;
+    m_work = std::move(work);
+    m_after = std::move(after);
+}
+
+void TLabSession::workDone()
+{
+    if (m_state != State::Working)
+        return;
+    m_state = State::Command;
+    const auto after = std::move(m_after);
+    m_after = {};
+    after();
+    feed({});
+}
+
 void TLabSession::blockDone()
 {
     m_state = State::Command;
@@ -284,48 +311,64 @@ void TLabSession::blockDone()
         return;
     }
     if (m_blockKind == Block::Photo) {
-        if (m_ctx.asyncCommit && m_photoOk && m_photo) {
-            m_state = State::Committing;
+        if (!m_photoOk || !m_photo) {
+            photoDone(false);
             return;
         }
-        photoDone(m_photoOk && m_photo && m_photo->commit());
+        std::shared_ptr<TLabSpool::TIncomingPhoto> photo = std::move(m_photo);
+        auto ok = std::make_shared<bool>(false);
+        work([photo, ok] { *ok = photo->commit(); }, [this, ok] { photoDone(*ok); });
         return;
     }
-    QByteArray bytes;
-    bytes.swap(m_block);
-    const auto mail = TMailFile::fromBytes(bytes);
-    if (!mail || mail->FileCount() == 0 || m_created >= MaxOrdersPerConnection) {
+    if (m_created >= MaxOrdersPerConnection) {
         sendInt(0);
         return;
     }
-    try {
-        const TDateTime received = datetime::now();
-        const int32_t number = m_ctx.spool.createOrder(bytes, received, m_peer);
-        if (m_ctx.incomplete)
-            m_ctx.incomplete->open(number, m_peer, bytes.size(), received);
-        OrderFiles &files = m_orders[number];
-        for (const TMailPhoto &p : mail->Photos()) {
-            files.files += files.named[p.FileNumber] ? 0 : 1;
-            files.named[p.FileNumber] = true;
+    // Parsed and stored away from the other connections: a large container takes a while.
+    struct Result {
+        QByteArray bytes;
+        std::optional<TMailFile> mail;
+        int32_t number = 0;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    result->bytes.swap(m_block);
+    work([result, &spool = m_ctx.spool, ledger = m_ctx.incomplete, peer = m_peer] {
+        result->mail = TMailFile::fromBytes(result->bytes);
+        if (!result->mail || result->mail->FileCount() == 0) {
+            result->mail.reset();
+            return;
         }
-        ++m_created;
-        sendInt(number);
-        const TKlantGegevens k = mail->Customer();
-        note(QStringLiteral("order %1: ontvangen, %2 foto's, %3, %4").arg(number).arg(mail->FileCount())
-                 .arg(ServiceName(k.Snelservice), QStringList{k.Voornaam, k.Tussenvoegsel, k.Achternaam}.join(' ').simplified()));
-    } catch (const EKiekjesError &e) {
-        sendInt(0);
-        note(QStringLiteral("order kon niet worden opgeslagen: %1").arg(e.message()));
-    }
+        try {
+            const TDateTime received = datetime::now();
+            result->number = spool.createOrder(result->bytes, received, peer);
+            if (ledger)
+                ledger->open(result->number, peer, result->bytes.size(), received);
+        } catch (const EKiekjesError &e) {
+            result->error = e.message();
+        }
+        result->bytes.clear();
+    }, [this, result] { containerDone(result->mail, result->number, result->error); });
 }
 
-void TLabSession::commitDone(bool ok)
+void TLabSession::containerDone(const std::optional<TMailFile> &mail, int32_t number, const QString &error)
 {
-    if (m_state != State::Committing)
+    if (!mail || number == 0) {
+        sendInt(0);
+        if (!error.isEmpty())
+            note(QStringLiteral("order kon niet worden opgeslagen: %1").arg(error));
         return;
-    m_state = State::Command;
-    photoDone(ok);
-    feed({});
+    }
+    OrderFiles &files = m_orders[number];
+    for (const TMailPhoto &p : mail->Photos()) {
+        files.files += files.named[p.FileNumber] ? 0 : 1;
+        files.named[p.FileNumber] = true;
+    }
+    ++m_created;
+    sendInt(number);
+    const TKlantGegevens k = mail->Customer();
+    note(QStringLiteral("order %1: ontvangen, %2 foto's, %3, %4").arg(number).arg(mail->FileCount())
+             .arg(ServiceName(k.Snelservice), QStringList{k.Voornaam, k.Tussenvoegsel, k.Achternaam}.join(' ').simplified()));
 }
 
 void TLabSession::photoDone(bool ok)

@@ -9,16 +9,19 @@
 #include "LabSpool.h"
 #include "LabText.h"
 
+#include "lab/UMailFile.h"
 #include "lab/Wire.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QMutex>
 #include <limits>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The orders not yet complete, with the client address that sent each and the space it
@@ -33,6 +36,7 @@ public:
     std::vector<int32_t> olderThan(TDateTime when) const;
 
 private:
+    mutable QMutex m_mutex; // orders are stored on worker threads
     struct Entry {
         QString address;
         qint64 bytes = 0;
@@ -43,14 +47,19 @@ private:
 };
 
 struct TLabContext {
+    TLabContext(const TLabConfig &config, TLabSpool &spool, TLabCatalogue &catalogue, bool shuttingDown = false,
+                std::function<void(const QString &)> log = {})
+        : config(config), spool(spool), catalogue(catalogue), shuttingDown(shuttingDown), log(std::move(log))
+    {
+    }
     const TLabConfig &config;
     TLabSpool &spool;
     TLabCatalogue &catalogue;
-    bool shuttingDown = false;
+    bool shuttingDown;
     // Receives one line per event the lab's staff may want to see (may be empty).
     std::function<void(const QString &)> log;
-    // Photos are made durable by the server on a worker thread (see awaitingCommit());
-    // otherwise at once, within feed().
+    // The disk work of a photo or container (syncing, parsing, storing) is run by the server
+    // on a worker thread (see awaitingWork()); otherwise at once, within feed().
     bool asyncCommit = false;
     // Told the number of an order whose last photo has just arrived (may be empty).
     std::function<void(int32_t)> completed;
@@ -95,19 +104,19 @@ public:
     QByteArray takeOutput(qint64 max = std::numeric_limits<qint64>::max());
     bool hasOutput() const { return m_outBytes > 0; }
 
-    // With asyncCommit: a photo has arrived whole and waits to be made durable. The server
-    // takes it, runs its commit() elsewhere and reports the outcome; input is not taken
-    // meanwhile.
-    bool awaitingCommit() const { return m_state == State::Committing && m_photo != nullptr; }
-    std::unique_ptr<TLabSpool::TIncomingPhoto> takeCommit() { return std::move(m_photo); }
-    void commitDone(bool ok);
+    // With asyncCommit: a photo or container has arrived whole and its disk work waits. The
+    // server takes the work, runs it on another thread (it touches nothing of the session)
+    // and then calls workDone() on the session's thread; input is not taken meanwhile.
+    bool awaitingWork() const { return m_state == State::Working && m_work; }
+    std::function<void()> takeWork() { return std::move(m_work); }
+    void workDone();
     // True when the connection is to be closed once the output has gone out.
     bool finished() const { return m_state == State::Closed; }
 
 private:
     enum class State {
         Greeting, Command, SendFileOrder, SendFileNumber, BlockLength, BlockData,
-        OrderArgument, CatalogueConfirm, Committing, Closed
+        OrderArgument, CatalogueConfirm, Working, Closed
     };
     enum class Block { Container, Photo, Skipped };
     // An order of this connection: which file numbers its container names and which of
@@ -125,6 +134,9 @@ private:
     void takeBlockBytes(const char *p, qint64 n);
     void blockDone();
     void photoDone(bool ok);
+    void containerDone(const std::optional<TMailFile> &mail, int32_t number, const QString &error);
+    // Runs the disk work now, or leaves it for the server.
+    void work(std::function<void()> work, std::function<void()> after);
     void close() { m_state = State::Closed; m_photo.reset(); m_block.clear(); }
     void send(const QByteArray &bytes);
     void sendLine(const QString &text);
@@ -156,6 +168,8 @@ private:
     int m_created = 0;
     bool m_backlog = false;
     QString m_peer;
+    std::function<void()> m_work;  // disk work waiting for the server
+    std::function<void()> m_after; // then, on the session's thread
     qint64 m_blockSize = 0;
     bool m_calculated = false; // the last command was a calculation of one of our orders
     std::function<TAdmission()> m_admissionCheck;

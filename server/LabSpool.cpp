@@ -99,12 +99,14 @@ QString TLabSpool::orderFolder(int32_t number) const
 
 int32_t TLabSpool::createOrder(const QByteArray &container, TDateTime received, const QString &from)
 {
+    QMutexLocker numbering(&m_numbering);
     if (m_next == std::numeric_limits<int32_t>::max())
         throw EIntOverflow(QStringLiteral("Ordernummers zijn op"));
     const int32_t number = m_next;
     // The counter goes first, so a number is never given out twice even after a crash.
     writeWhole(m_root + QStringLiteral("/next-order-number"), QByteArray::number(number + 1));
     m_next = number + 1;
+    numbering.unlock();
 
     const QString stage = m_root + QStringLiteral("/staging/") + QString::number(number) + '-' + randomTag();
     if (!QDir().mkpath(stage))

@@ -6,6 +6,7 @@
 #include "app/DateTime.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -70,5 +71,6 @@ public:
 
 private:
     QString m_root;
+    QMutex m_numbering; // orders may be stored from several threads
     int32_t m_next = FirstOrderNumber;
 };
