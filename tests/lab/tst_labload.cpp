@@ -5,6 +5,7 @@
 // wait has a limit.
 #include "FakePeer.h"
 #include "HostileCrowd.h"
+#include "LoadScenarios.h"
 #include "UploadFixture.h"
 #include "LabServer.h"
 #include "LabSpool.h"
@@ -372,7 +373,42 @@ private slots:
     void uploadsUnderLoad();
     void freshCustomerAmidCrowd_data();
     void freshCustomerAmidCrowd();
+    void largeOrderBesideOthers();
+    void clientsNeverReading();
 };
+
+// An order of 2,600 photos (its container over 8 MiB) with the default limits, while another
+// client greets every 50 ms. The figures are printed; bench_labserver has them as ratios.
+void TstLabLoad::largeOrderBesideOthers()
+{
+    constexpr int Photos = 2600;
+    QTemporaryDir dir;
+    TLabServerThread server(fixture::labConfig(dir));
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const load::Fairness f = load::fairness(server.port(), Photos);
+    QVERIFY2(f.ok(), qPrintable(f.failure));
+    qInfo("per photo %.2f ms at the end of a %d-photo order, %.2f ms in a 10-photo order; another client's "
+          "greeting meanwhile: median %.1f ms, 99th percentile %.1f ms of %zu",
+          f.large.lastMs, Photos, f.small.lastMs, f.greetingPercentile(50), f.greetingPercentile(99), f.greetings.size());
+}
+
+// 30 clients send commands with long answers and never read: what the server holds for them
+// stays bounded, and is given back when they have gone.
+void TstLabLoad::clientsNeverReading()
+{
+    QTemporaryDir dir;
+    TLabConfig c = fixture::labConfig(dir);
+    c.maxPerAddress = 64;
+    c.news = QString(16000, QLatin1Char('n')); // 13 bytes in, 16 kB out
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    const load::Memory m = load::neverReading(server.port(), 30, 4000);
+    qInfo("%d clients never reading: resident memory grew %lld kB at its peak, %lld kB remain after they left",
+          m.clients, m.peakGrowth / 1024, m.afterGrowth / 1024);
+    QCOMPARE(m.clients, 30);
+    QVERIFY2(m.peakGrowth < 64LL * 1024 * 1024, qPrintable(QString::number(m.peakGrowth)));
+}
 
 void TstLabLoad::freshCustomerAmidCrowd_data()
 {
