@@ -1172,7 +1172,7 @@ void TstLabServer::configuration()
     QCOMPARE(withCommand->onComplete, (QStringList{"/base/bin/afdrukken", "--lab"}));
 
     // --help documents every key.
-    for (const QString &key : TLabConfig::keys())
+    for (const QString &key : TLabConfig::keys() + TLabConfig::limitKeys())
         QVERIFY2(TLabConfig::helpText().contains('"' + key + '"'), qPrintable(key));
 
 }
