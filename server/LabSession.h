@@ -29,7 +29,11 @@
 // left incomplete too long are found here without reading the spool.
 class TIncompleteLedger {
 public:
-    qint64 heldBy(const QString &address) const { return m_byAddress.value(address); }
+    qint64 heldBy(const QString &address) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_byAddress.value(address);
+    }
     void open(int32_t order, const QString &address, qint64 bytes, TDateTime received);
     void grow(int32_t order, qint64 bytes);
     void release(int32_t order);
