@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -234,6 +235,7 @@ private slots:
     void overLongLine();
     void hugeBlockThenClose();
     void negativeLength();
+    void pipelinedPhotos();
     void overLimitBlock_data();
     void overLimitBlock();
     void unknownFileNumber();
@@ -940,6 +942,33 @@ void TstLabServer::hugeBlockThenClose()
     QCOMPARE(big.recv(4), be(1));
     big.send(be(2147483647) + QByteArray(1000, 'c'));
     QVERIFY(big.closedByServer());
+}
+
+// Photos and a container sent one behind the other without waiting for the answers: each is
+// stored on a worker thread while the rest waits, and the answers come in order.
+void TstLabServer::pipelinedPhotos()
+{
+    QTemporaryDir dir;
+    TLabServerThread server(config(dir));
+    QVERIFY(server.start());
+    Order order(dir, QStringLiteral("p"));
+    Raw raw(server.port());
+    raw.greet();
+    const int32_t nr = raw.sendContainer(order.container);
+    QVERIFY(nr > 0);
+    QByteArray all;
+    for (int file : {1, 2, 1})
+        all += "SENDFILE\r\n" + QByteArray::number(nr) + "\r\n" + be(file) + be(4) + "ab" + QByteArray::number(file) + "!";
+    all += "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container + "GETRECEIVEDATE\r\n"
+        + QByteArray::number(nr) + "\r\n";
+    raw.send(all);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(raw.recv(8), be(1) + be(nr));
+    QCOMPARE(raw.recv(8), be(1) + be(nr + 1));
+    QCOMPARE(raw.recv(4), be(int32_t(std::floor(Now))));
+    QFile photo(dir.filePath(QStringLiteral("data/orders/%1/2").arg(nr)));
+    QVERIFY(photo.open(QIODevice::ReadOnly));
+    QCOMPARE(photo.readAll(), QByteArray("ab2!"));
 }
 
 void TstLabServer::overLimitBlock_data()
