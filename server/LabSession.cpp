@@ -351,7 +351,7 @@ void TLabSession::blockDone()
     }, [this, result] { containerDone(result->mail, result->number, result->error); });
 }
 
-void TLabSession::containerDone(const std::optional<TMailFile> &mail, int32_t number, const QString &error)
+void TLabSession::containerDone(std::optional<TMailFile> &mail, int32_t number, const QString &error)
 {
     if (!mail || number == 0) {
         sendInt(0);
@@ -369,6 +369,9 @@ void TLabSession::containerDone(const std::optional<TMailFile> &mail, int32_t nu
     const TKlantGegevens k = mail->Customer();
     note(QStringLiteral("order %1: ontvangen, %2 foto's, %3, %4").arg(number).arg(mail->FileCount())
              .arg(ServiceName(k.Snelservice), QStringList{k.Voornaam, k.Tussenvoegsel, k.Achternaam}.join(' ').simplified()));
+    // Kept for the calculation that normally follows at once.
+    m_lastNumber = number;
+    m_lastMail = std::move(mail);
 }
 
 void TLabSession::photoDone(bool ok)
@@ -448,7 +451,13 @@ void TLabSession::orderCommand(int32_t order)
 {
     const bool mine = owns(order);
     if (m_pending == "CALCULATEORDER") {
-        const auto mail = mine ? m_ctx.spool.container(order) : std::nullopt;
+        // The container just received is at hand; another is read back from the spool.
+        std::optional<TMailFile> mail;
+        if (mine && m_lastNumber == order && m_lastMail)
+            mail = std::move(m_lastMail);
+        else if (mine)
+            mail = m_ctx.spool.container(order);
+        m_lastMail.reset();
         const QStringList lines = mail ? CalculationLines(m_ctx.catalogue, m_ctx.config, *mail) : QStringList();
         sendInt(int32_t(lines.size()));
         if (lines.isEmpty())

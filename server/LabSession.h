@@ -138,7 +138,7 @@ private:
     void takeBlockBytes(const char *p, qint64 n);
     void blockDone();
     void photoDone(bool ok);
-    void containerDone(const std::optional<TMailFile> &mail, int32_t number, const QString &error);
+    void containerDone(std::optional<TMailFile> &mail, int32_t number, const QString &error);
     // Runs the disk work now, or leaves it for the server.
     void work(std::function<void()> work, std::function<void()> after);
     void close() { m_state = State::Closed; m_photo.reset(); m_block.clear(); }
@@ -172,6 +172,8 @@ private:
     int m_created = 0;
     bool m_backlog = false;
     QString m_peer;
+    int32_t m_lastNumber = 0;           // the order of the last container received
+    std::optional<TMailFile> m_lastMail; // its container, until the calculation
     std::function<void()> m_work;  // disk work waiting for the server
     std::function<void()> m_after; // then, on the session's thread
     qint64 m_blockSize = 0;
