@@ -67,13 +67,13 @@ TLabServer::TLabServer(TLabConfig config, std::unique_ptr<TLabCatalogue> catalog
     m_pool.setMaxThreadCount(4);
     m_context.completed = [this](int32_t number) { orderComplete(number); };
     m_context.incomplete = &m_incomplete;
+    m_spool.recover();
     for (const TSpoolOrder &o : m_spool.orders())
         if (!o.complete())
             m_incomplete.open(o.Number, o.From, o.Bytes, o.Received);
     m_expiry.setInterval(10 * 60 * 1000);
     connect(&m_expiry, &QTimer::timeout, this, &TLabServer::expireIncomplete);
     m_expiry.start();
-    m_spool.recover();
     m_server.setMaxPendingConnections(64);
     connect(&m_server, &QTcpServer::newConnection, this, &TLabServer::accept);
     m_clock.start();
