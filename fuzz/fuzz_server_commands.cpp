@@ -20,12 +20,14 @@ struct World {
     TLabConfig config;
     std::unique_ptr<TLabSpool> spool;
     std::unique_ptr<TPenFCatalogue> catalogue;
+    std::unique_ptr<TIncompleteLedger> incomplete = std::make_unique<TIncompleteLedger>();
     World()
     {
         config.dataFolder = dir.filePath(QStringLiteral("data"));
         config.catalogue = dir.filePath(QStringLiteral("PenF.dat"));
         config.maxPhotoBytes = 4096;
         config.maxContainerBytes = 64 * 1632;
+        config.maxIncompleteBytesPerAddress = 256 * 1024; // reached now and then
         QFile f(config.catalogue);
         if (f.open(QIODevice::WriteOnly))
             f.write(penfbytes::nineRecords());
@@ -43,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     {
         TLabContext ctx{world.config, *world.spool, *world.catalogue, (data[0] & 2) != 0, {}};
+        ctx.incomplete = world.incomplete.get();
         TLabSession session(ctx, (data[0] & 4) ? TAdmission::TooMany : TAdmission::Normal);
+        session.setPeer(QStringLiteral("192.0.2.1"));
         qsizetype out = 0;
         if (data[0] & 1)
             session.feed(wire::greeting());
@@ -65,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (orders.count() > 64) {
         orders.removeRecursively();
         QDir().mkpath(world.config.dataFolder + QStringLiteral("/orders"));
+        world.incomplete = std::make_unique<TIncompleteLedger>();
     }
     return 0;
 }

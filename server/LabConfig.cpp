@@ -22,20 +22,46 @@ TCurrency amount(const QJsonValue &v, const QString &where)
     return *parsed;
 }
 
-qint64 number(const QJsonObject &o, const char *name, qint64 def, qint64 min, qint64 max)
+// The object under `name` (empty when missing); one of another type or with a key not in
+// `known` is refused, naming it as `where`.
+QJsonObject object(const QJsonObject &o, const QString &name, const QString &where, const QStringList &known)
+{
+    const QJsonValue v = o.value(name);
+    if (v.isUndefined())
+        return {};
+    if (!v.isObject())
+        throw Failure{QStringLiteral("%1: een object {...} verwacht").arg(where)};
+    const QJsonObject inner = v.toObject();
+    for (const QString &key : inner.keys())
+        if (!known.contains(key))
+            throw Failure{QStringLiteral("onbekende sleutel \"%1\" in %2 (bekend: %3)").arg(key, where, known.join(QStringLiteral(", ")))};
+    return inner;
+}
+
+qint64 number(const QJsonObject &o, const char *name, qint64 def, qint64 min, qint64 max, const QString &prefix = {})
 {
     const QJsonValue v = o.value(QLatin1String(name));
     if (v.isUndefined())
         return def;
     const double d = v.toDouble(-1);
     if (!v.isDouble() || d != double(qint64(d)) || d < double(min) || d > double(max))
-        throw Failure{QStringLiteral("%1: een geheel getal van %2 tot %3 verwacht").arg(QLatin1String(name)).arg(min).arg(max)};
+        throw Failure{QStringLiteral("%1%2: een geheel getal van %3 tot %4 verwacht").arg(prefix, QLatin1String(name)).arg(min).arg(max)};
     return qint64(d);
+}
+
+QString text(const QJsonObject &o, const char *name, const QString &def)
+{
+    const QJsonValue v = o.value(QLatin1String(name));
+    if (v.isUndefined())
+        return def;
+    if (!v.isString())
+        throw Failure{QStringLiteral("%1: een tekst verwacht").arg(QLatin1String(name))};
+    return v.toString();
 }
 
 QString path(const QJsonObject &o, const char *name, const QString &baseDir, const QString &def)
 {
-    const QString p = o.value(QLatin1String(name)).toString(def);
+    const QString p = text(o, name, def);
     if (p.isEmpty())
         return p;
     return QDir::cleanPath(QDir(baseDir).absoluteFilePath(p));
@@ -47,8 +73,12 @@ std::optional<TLabConfig> TLabConfig::fromJson(const QByteArray &json, const QSt
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
     if (!doc.isObject()) {
-        if (error)
-            *error = QStringLiteral("geen geldig JSON-object: %1").arg(perr.errorString());
+        if (error) {
+            if (doc.isArray())
+                *error = QStringLiteral("een JSON-object {...} verwacht, maar het bestand bevat een lijst [...]");
+            else
+                *error = QStringLiteral("geen geldig JSON-object: %1 (bij teken %2)").arg(perr.errorString()).arg(perr.offset);
+        }
         return std::nullopt;
     }
     const QJsonObject o = doc.object();
@@ -59,32 +89,65 @@ std::optional<TLabConfig> TLabConfig::fromJson(const QByteArray &json, const QSt
             if (!known.contains(key))
                 throw Failure{QStringLiteral("onbekende sleutel \"%1\"").arg(key)};
         if (o.contains("listen")) {
-            if (!c.address.setAddress(o.value("listen").toString()))
+            if (!c.address.setAddress(text(o, "listen", QString())))
                 throw Failure{QStringLiteral("listen: geen IP-adres")};
         }
         c.port = quint16(number(o, "port", 4000, 0, 65535));
         c.catalogue = path(o, "catalogue", baseDir, QString());
         c.dataFolder = path(o, "dataFolder", baseDir, QStringLiteral("lab-data"));
-        c.news = o.value("news").toString(c.news);
-        const QJsonObject postage = o.value("postage").toObject();
-        const char *services[2] = {"standard", "fast"};
+        c.news = text(o, "news", c.news);
+        const QStringList serviceKeys{QStringLiteral("standard"), QStringLiteral("fast")};
+        const QJsonObject postage = object(o, QStringLiteral("postage"), QStringLiteral("postage"), serviceKeys);
         for (int s = 0; s < 2; ++s) {
-            const QJsonObject byService = postage.value(QLatin1String(services[s])).toObject();
+            const QString where = QStringLiteral("postage.") + serviceKeys[s];
+            const QJsonObject byService = object(postage, serviceKeys[s], where, {QStringLiteral("collect"), QStringLiteral("post")});
             if (byService.contains("collect"))
-                c.postage[s][0] = amount(byService.value("collect"), QStringLiteral("postage.%1.collect").arg(services[s]));
+                c.postage[s][0] = amount(byService.value("collect"), where + QStringLiteral(".collect"));
             if (byService.contains("post"))
-                c.postage[s][1] = amount(byService.value("post"), QStringLiteral("postage.%1.post").arg(services[s]));
+                c.postage[s][1] = amount(byService.value("post"), where + QStringLiteral(".post"));
         }
-        const QJsonObject ready = o.value("readyHours").toObject();
-        c.readyHours[0] = int(number(ready, "standard", 72, 0, 24 * 365));
-        c.readyHours[1] = int(number(ready, "fast", 24, 0, 24 * 365));
-        const QJsonObject limits = o.value("limits").toObject();
-        c.maxConnections = int(number(limits, "maxConnections", c.maxConnections, 1, 10000));
-        c.idleSeconds = int(number(limits, "idleSeconds", c.idleSeconds, 1, 86400));
-        c.maxPhotoBytes = number(limits, "maxPhotoBytes", c.maxPhotoBytes, 0, 2147483647);
-        c.maxContainerBytes = number(limits, "maxContainerBytes", c.maxContainerBytes, 3264, 2147483647);
-        for (const QJsonValue &b : o.value("blocked").toArray()) {
+        const QJsonObject ready = object(o, QStringLiteral("readyHours"), QStringLiteral("readyHours"), serviceKeys);
+        c.readyHours[0] = int(number(ready, "standard", 72, 0, 24 * 365, QStringLiteral("readyHours.")));
+        c.readyHours[1] = int(number(ready, "fast", 24, 0, 24 * 365, QStringLiteral("readyHours.")));
+        const QJsonObject limits = object(o, QStringLiteral("limits"), QStringLiteral("limits"), limitKeys());
+        const QString l = QStringLiteral("limits.");
+        c.maxConnections = int(number(limits, "maxConnections", c.maxConnections, 1, 10000, l));
+        c.maxGreetings = int(number(limits, "maxGreetings", c.maxGreetings, 1, 10000, l));
+        c.maxPerAddress = int(number(limits, "maxPerAddress", c.maxPerAddress, 1, 10000, l));
+        c.greetingSeconds = int(number(limits, "greetingSeconds", c.greetingSeconds, 1, 3600, l));
+        c.idleSeconds = int(number(limits, "idleSeconds", c.idleSeconds, 1, 86400, l));
+        c.approvalSeconds = int(number(limits, "approvalSeconds", c.approvalSeconds, 1, 7 * 86400, l));
+        c.stallSeconds = int(number(limits, "stallSeconds", c.stallSeconds, 1, 3600, l));
+        c.minBytesPerSecond = int(number(limits, "minBytesPerSecond", c.minBytesPerSecond, 0, 1 << 30, l));
+        c.maxPhotoBytes = number(limits, "maxPhotoBytes", c.maxPhotoBytes, 0, 2147483647, l);
+        c.maxContainerBytes = number(limits, "maxContainerBytes", c.maxContainerBytes, 3264, 2147483647, l);
+        c.onCompleteSeconds = int(number(limits, "onCompleteSeconds", c.onCompleteSeconds, 1, 86400, l));
+        c.incompleteHours = int(number(limits, "incompleteHours", c.incompleteHours, 1, 24 * 365, l));
+        c.maxIncompleteBytesPerAddress = number(limits, "maxIncompleteBytesPerAddress", c.maxIncompleteBytesPerAddress,
+                                                0, std::numeric_limits<qint64>::max() / 2, l);
+        const QJsonValue onComplete = o.value("onComplete");
+        if (onComplete.isString()) {
+            c.onComplete = QStringList{onComplete.toString()};
+        } else if (onComplete.isArray()) {
+            for (const QJsonValue &v : onComplete.toArray()) {
+                if (!v.isString())
+                    throw Failure{QStringLiteral("onComplete: programma en argumenten als teksten verwacht")};
+                c.onComplete << v.toString();
+            }
+        } else if (!onComplete.isUndefined()) {
+            throw Failure{QStringLiteral("onComplete: een programma als tekst of een lijst [programma, argumenten...] verwacht")};
+        }
+        if (!onComplete.isUndefined() && (c.onComplete.isEmpty() || c.onComplete.first().isEmpty()))
+            throw Failure{QStringLiteral("onComplete: geen programma genoemd")};
+        if (!c.onComplete.isEmpty() && c.onComplete.first().contains(QLatin1Char('/')))
+            c.onComplete.first() = QDir::cleanPath(QDir(baseDir).absoluteFilePath(c.onComplete.first()));
+        const QJsonValue blocked = o.value("blocked");
+        if (!blocked.isUndefined() && !blocked.isArray())
+            throw Failure{QStringLiteral("blocked: een lijst van IP-adressen [...] verwacht")};
+        for (const QJsonValue &b : blocked.toArray()) {
             QHostAddress a;
+            if (!b.isString())
+                throw Failure{QStringLiteral("blocked: elk adres als tekst verwacht, zoals \"192.0.2.7\"")};
             if (!a.setAddress(b.toString()))
                 throw Failure{QStringLiteral("blocked: \"%1\" is geen IP-adres").arg(b.toString())};
             c.blocked.insert(a.toString());
@@ -99,13 +162,22 @@ std::optional<TLabConfig> TLabConfig::fromJson(const QByteArray &json, const QSt
 
 std::optional<TLabConfig> TLabConfig::load(const QString &fileName, QString *error)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024) {
+    constexpr qint64 MaxFileBytes = 1024 * 1024;
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(fileName, f.errorString());
+            *error = QStringLiteral("%1: %2").arg(fileName, why);
         return std::nullopt;
-    }
-    auto c = fromJson(f.readAll(), QFileInfo(fileName).absolutePath(), error);
+    };
+    QFile f(fileName);
+    const QFileInfo info(fileName);
+    // Only a plain file: a FIFO or device would keep the server from starting, without a word.
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("geen gewoon bestand"));
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    if (f.size() > MaxFileBytes)
+        return fail(QStringLiteral("bestand is groter dan %1 bytes").arg(MaxFileBytes));
+    auto c = fromJson(f.read(MaxFileBytes + 1), QFileInfo(fileName).absolutePath(), error);
     if (!c && error)
         *error = QStringLiteral("%1: %2").arg(fileName, *error);
     return c;
@@ -113,7 +185,14 @@ std::optional<TLabConfig> TLabConfig::load(const QString &fileName, QString *err
 
 QStringList TLabConfig::keys()
 {
-    return {"listen", "port", "catalogue", "dataFolder", "news", "postage", "readyHours", "limits", "blocked"};
+    return {"listen", "port", "catalogue", "dataFolder", "news", "postage", "readyHours", "limits", "blocked", "onComplete"};
+}
+
+QStringList TLabConfig::limitKeys()
+{
+    return {"maxConnections", "maxGreetings", "maxPerAddress", "greetingSeconds", "idleSeconds", "approvalSeconds",
+            "stallSeconds", "minBytesPerSecond", "maxPhotoBytes", "maxContainerBytes", "onCompleteSeconds",
+            "incompleteHours", "maxIncompleteBytesPerAddress"};
 }
 
 QString TLabConfig::helpText()
@@ -122,7 +201,9 @@ QString TLabConfig::helpText()
 
 Usage:
   kiekjesbode-lab [--config FILE] [--listen ADDRESS] [--port N] [--catalogue FILE]
-  kiekjesbode-lab orders [--config FILE]     list the orders in the spool with their state
+  kiekjesbode-lab orders [--json] [--config FILE]
+                                            list the orders in the spool with their state
+                                            (--json: one JSON array, for scripts)
   kiekjesbode-lab --help
 
 The configuration is one JSON object (default: lab.json in the current folder). Every key is
@@ -141,9 +222,29 @@ optional; paths are relative to the folder of the file.
                        "fast": {"collect": "0,00"}}   (fast-service prints are always collected)
   "readyHours"        hours from receipt until the prints are ready: {"standard": 72, "fast": 24}
                       Print prices come from the catalogue, with the order's service.
-  "limits"            {"maxConnections": 32, "idleSeconds": 300,
-                       "maxPhotoBytes": 67108864, "maxContainerBytes": 8388608}
+  "limits"            {"maxConnections": 32, "maxGreetings": 256, "maxPerAddress": 8,
+                       "greetingSeconds": 10, "idleSeconds": 300, "approvalSeconds": 3600,
+                       "stallSeconds": 10, "minBytesPerSecond": 1024,
+                       "maxPhotoBytes": 67108864, "maxContainerBytes": 213909504,
+                       "onCompleteSeconds": 300, "incompleteHours": 48,
+                       "maxIncompleteBytesPerAddress": 17179869184}
+                      maxConnections: greeted customers at once; maxGreetings: connections
+                      still before their greeting (when full, the oldest of them is closed);
+                      maxPerAddress: connections from one client address (more are answered
+                      "TRYLATER"); greetingSeconds: time to send the greeting; idleSeconds:
+                      time between two commands; approvalSeconds: time the customer may take
+                      to approve the calculation; a command, block or answer under way must
+                      move at least minBytesPerSecond, measured over stallSeconds. The
+                      default maxContainerBytes takes an order of 65535 photos; a photo or
+                      container over its limit is read past and refused with 0.
+                      An order still incomplete after incompleteHours is removed (also at
+                      start-up); the orders of one client address that are not complete
+                      may hold maxIncompleteBytesPerAddress bytes, more is refused with 0
   "blocked"           list of client addresses answered "BLOCKED IP"
+  "onComplete"        command run when an order's last photo has arrived, without a shell:
+                      ["/usr/local/bin/afdrukken", "--lab", "Noord"]; the order's folder is
+                      added as last argument. It is stopped after limits.onCompleteSeconds
+                      (default 300); a failure is logged, the order stays as it is
 
 A stop signal (SIGINT, SIGTERM) stops gracefully: new greetings are answered "SHUTTING DOWN"
 and the server ends when the open connections have finished (at most 30 seconds).

@@ -19,11 +19,26 @@ struct TLabConfig {
     // Postage by service (false standard, true fast) and delivery (true posted).
     TCurrency postage[2][2] = {{TCurrency(), TCurrency::fromCents(395)}, {TCurrency(), TCurrency()}};
     int readyHours[2] = {72, 24};
-    int maxConnections = 32;
-    int idleSeconds = 300;
+    int maxConnections = 32;    // greeted connections at once
+    int maxGreetings = 256;     // connections before their greeting (room for new customers)
+    int maxPerAddress = 8;      // connections from one client address
+    int greetingSeconds = 10;   // from connecting to the end of the greeting line
+    int idleSeconds = 300;      // between commands
+    int approvalSeconds = 3600; // after a calculation, while the customer decides
+    int stallSeconds = 10;      // window over which a transfer must keep minBytesPerSecond
+    int minBytesPerSecond = 1024;
     qint64 maxPhotoBytes = 64LL * 1024 * 1024;
-    qint64 maxContainerBytes = 8LL * 1024 * 1024;
+    // The largest container of an order the client can make: 65,535 photos (the most its
+    // 16-bit file numbers allow), each with a print line; 1632-byte records.
+    static constexpr qint64 LargestContainer = 1632LL * (2 + 2 * 65535);
+    qint64 maxContainerBytes = LargestContainer;
     QSet<QString> blocked;      // peer addresses answered "BLOCKED IP"
+    // Run when an order's last photo has arrived: program and arguments, the order's folder
+    // added as last argument; no shell. Empty: nothing is run.
+    QStringList onComplete;
+    int onCompleteSeconds = 300; // after that the command is stopped
+    int incompleteHours = 48;    // an order still incomplete after this long is removed
+    qint64 maxIncompleteBytesPerAddress = 16LL << 30; // space one address may hold in them
 
     // Reads the file; on failure returns nothing and puts the reason into *error.
     static std::optional<TLabConfig> load(const QString &fileName, QString *error);
@@ -31,4 +46,5 @@ struct TLabConfig {
     static QString helpText();
     // The keys the file may hold.
     static QStringList keys();
+    static QStringList limitKeys();
 };

@@ -38,6 +38,11 @@ TPenFCatalogue::~TPenFCatalogue() = default;
 bool TPenFCatalogue::load()
 {
     const QFileInfo info(m_fileName);
+    // Opening a FIFO or a device would wait for a writer, with every connection standing still.
+    if (info.exists() && !info.isFile()) {
+        m_error = QStringLiteral("%1: geen gewoon bestand").arg(m_fileName);
+        return false;
+    }
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("%1: %2").arg(m_fileName, f.errorString());
@@ -47,7 +52,11 @@ bool TPenFCatalogue::load()
         m_error = QStringLiteral("%1: catalogus is te groot").arg(m_fileName);
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.read(MaxCatalogueBytes + 1);
+    if (bytes.size() > MaxCatalogueBytes) {
+        m_error = QStringLiteral("%1: catalogus is te groot").arg(m_fileName);
+        return false;
+    }
     auto penf = std::make_unique<TPenFFile>(m_fileName, 0, 0);
     try {
         penf->LoadFromBytes(bytes);

@@ -11,9 +11,36 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
+std::function<bool(const QString &)> &syncForTesting()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+// Waits until what was written to `fd` is on disk.
+bool syncDescriptor(int fd, const QString &path)
+{
+    if (syncForTesting())
+        return syncForTesting()(path);
+    return ::fsync(fd) == 0;
+}
+
+// Makes the entries of a folder durable: a file renamed into it stays renamed after a crash.
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = syncDescriptor(fd, folder);
+    ::close(fd);
+    return ok;
+}
+
 QString randomTag() { return QString::number(QRandomGenerator::global()->generate64(), 36); }
 
 void writeWhole(const QString &path, const QByteArray &bytes)
@@ -70,14 +97,16 @@ QString TLabSpool::orderFolder(int32_t number) const
     return m_root + QStringLiteral("/orders/") + QString::number(number);
 }
 
-int32_t TLabSpool::createOrder(const QByteArray &container, TDateTime received)
+int32_t TLabSpool::createOrder(const QByteArray &container, TDateTime received, const QString &from)
 {
+    QMutexLocker numbering(&m_numbering);
     if (m_next == std::numeric_limits<int32_t>::max())
         throw EIntOverflow(QStringLiteral("Ordernummers zijn op"));
     const int32_t number = m_next;
     // The counter goes first, so a number is never given out twice even after a crash.
     writeWhole(m_root + QStringLiteral("/next-order-number"), QByteArray::number(number + 1));
     m_next = number + 1;
+    numbering.unlock();
 
     const QString stage = m_root + QStringLiteral("/staging/") + QString::number(number) + '-' + randomTag();
     if (!QDir().mkpath(stage))
@@ -85,9 +114,15 @@ int32_t TLabSpool::createOrder(const QByteArray &container, TDateTime received)
     try {
         writeWhole(stage + QStringLiteral("/OrderFile"), container);
         QJsonObject info{{QStringLiteral("received"), received}};
+        if (!from.isEmpty())
+            info.insert(QStringLiteral("from"), from);
         writeWhole(stage + QStringLiteral("/info.json"), QJsonDocument(info).toJson(QJsonDocument::Compact));
         if (!renameReplacing(stage, orderFolder(number)))
             throw EInOutError(orderFolder(number), QStringLiteral("kan niet worden geplaatst"));
+        if (!syncFolder(m_root + QStringLiteral("/orders"))) {
+            QDir(orderFolder(number)).removeRecursively();
+            throw EInOutError(orderFolder(number), QStringLiteral("kan niet op schijf worden vastgelegd"));
+        }
     } catch (...) {
         QDir(stage).removeRecursively();
         throw;
@@ -137,16 +172,23 @@ TLabSpool::TIncomingPhoto::~TIncomingPhoto()
 
 bool TLabSpool::TIncomingPhoto::write(const char *data, qint64 n) { return m_file.write(data, n) == n; }
 
+// The photo's bytes and its name in the folder are on disk before it counts as received.
 bool TLabSpool::TIncomingPhoto::commit()
 {
-    if (!m_file.flush())
+    if (!m_file.flush() || !syncDescriptor(m_file.handle(), m_file.fileName()))
         return false;
     m_file.close();
     if (!renameReplacing(m_file.fileName(), m_final))
         return false;
+    if (!syncFolder(QFileInfo(m_final).absolutePath())) {
+        QFile::remove(m_final); // not acknowledged: the client sends it again
+        return false;
+    }
     m_done = true;
     return true;
 }
+
+void TLabSpool::setSyncForTesting(std::function<bool(const QString &path)> sync) { syncForTesting() = std::move(sync); }
 
 std::unique_ptr<TLabSpool::TIncomingPhoto> TLabSpool::beginPhoto(int32_t number, uint16_t fileNumber)
 {
@@ -177,14 +219,24 @@ std::vector<TSpoolOrder> TLabSpool::orders() const
             continue;
         TSpoolOrder s;
         s.Number = n;
-        s.Received = received(n).value_or(0);
+        const QString folder = orderFolder(n);
+        QFile infoFile(folder + QStringLiteral("/info.json"));
+        if (infoFile.open(QIODevice::ReadOnly)) {
+            const QJsonObject info = QJsonDocument::fromJson(infoFile.read(4096)).object();
+            s.Received = info.value(QStringLiteral("received")).toDouble(0);
+            s.From = info.value(QStringLiteral("from")).toString();
+        }
+        s.Bytes = QFileInfo(folder + QStringLiteral("/OrderFile")).size();
         const TKlantGegevens k = mail->Customer();
         s.Customer = QStringList{k.Voornaam, k.Tussenvoegsel, k.Achternaam}.join(' ').simplified();
         s.Fast = k.Snelservice;
         for (const TMailPhoto &p : mail->Photos()) {
             ++s.Files;
-            if (hasPhoto(n, p.FileNumber))
+            const QFileInfo photo(folder + '/' + QString::number(p.FileNumber));
+            if (photo.isFile()) {
                 ++s.Arrived;
+                s.Bytes += photo.size();
+            }
         }
         out.push_back(s);
     }

@@ -6,7 +6,9 @@
 #include "app/DateTime.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +22,8 @@ struct TSpoolOrder {
     bool Fast = false;
     int Files = 0;
     int Arrived = 0;
+    QString From;       // the client address that sent it
+    qint64 Bytes = 0;   // the container and the photos arrived
     bool complete() const { return Arrived == Files; }
 };
 
@@ -34,8 +38,9 @@ public:
     // never calls it, so it can run beside a working server.
     void recover();
 
-    // Stores a validated container as a new order and returns its number.
-    int32_t createOrder(const QByteArray &container, TDateTime received);
+    // Stores a validated container as a new order from client address `from` and returns
+    // its number.
+    int32_t createOrder(const QByteArray &container, TDateTime received, const QString &from = {});
     bool exists(int32_t number) const;
     std::optional<TMailFile> container(int32_t number) const;
     std::optional<TDateTime> received(int32_t number) const;
@@ -60,7 +65,12 @@ public:
     std::vector<TSpoolOrder> orders() const;
     QString orderFolder(int32_t number) const;
 
+    // Tests: called with the path of each file and folder the spool makes durable, in place
+    // of fsync(); false stands for a failed sync. An empty function restores fsync().
+    static void setSyncForTesting(std::function<bool(const QString &path)> sync);
+
 private:
     QString m_root;
+    QMutex m_numbering; // orders may be stored from several threads
     int32_t m_next = FirstOrderNumber;
 };

@@ -2,6 +2,7 @@
 #include "LabConfig.h"
 #include "LabServer.h"
 #include "LabSpool.h"
+#include "LabText.h"
 
 #include "app/DateTime.h"
 #include "app/Errors.h"
@@ -9,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -20,20 +24,39 @@ void onSignal(int) { stopRequested = true; }
 
 int fail(const QString &text)
 {
-    std::fprintf(stderr, "kiekjesbode-lab: %s\n", qPrintable(text));
+    std::fprintf(stderr, "kiekjesbode-lab: %s\n", qPrintable(PrintableText(text)));
     return 2;
 }
 
-int listOrders(const TLabConfig &config)
+int listOrders(const TLabConfig &config, bool json)
 {
     const TLabSpool spool(config.dataFolder);
+    if (json) {
+        // Texts as they are (JSON escapes what needs it), times in ISO 8601, local time.
+        QJsonArray list;
+        for (const TSpoolOrder &o : spool.orders()) {
+            const QDateTime received = datetime::toQDateTime(o.Received);
+            list.append(QJsonObject{
+                {QStringLiteral("order"), o.Number},
+                {QStringLiteral("received"), received.toOffsetFromUtc(received.offsetFromUtc()).toString(Qt::ISODate)},
+                {QStringLiteral("service"), o.Fast ? QStringLiteral("fast") : QStringLiteral("standard")},
+                {QStringLiteral("customer"), o.Customer},
+                {QStringLiteral("files"), o.Files},
+                {QStringLiteral("arrived"), o.Arrived},
+                {QStringLiteral("complete"), o.complete()},
+                {QStringLiteral("folder"), spool.orderFolder(o.Number)},
+            });
+        }
+        std::printf("%s", QJsonDocument(list).toJson(QJsonDocument::Indented).constData());
+        return 0;
+    }
     std::printf("%-10s %-19s %-14s %-8s %s\n", "order", "ontvangen", "service", "foto's", "status");
     for (const TSpoolOrder &o : spool.orders()) {
         const QString when = datetime::toQDateTime(o.Received).toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
         const QString state = o.complete() ? QStringLiteral("compleet") : QStringLiteral("onvolledig");
         std::printf("%-10d %-19s %-14s %3d/%-4d %s  %s\n", o.Number, qPrintable(when),
                     o.Fast ? "Snelservice" : "Standaard", o.Arrived, o.Files, qPrintable(state),
-                    qPrintable(o.Customer));
+                    qPrintable(PrintableText(o.Customer)));
     }
     return 0;
 }
@@ -45,6 +68,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString configFile = QStringLiteral("lab.json");
     bool orders = false;
+    bool json = false;
     QString listen;
     QString catalogue;
     int port = -1;
@@ -55,6 +79,8 @@ int main(int argc, char **argv)
             return 0;
         } else if (a == QLatin1String("orders") && i == 0) {
             orders = true;
+        } else if (a == QLatin1String("--json") && orders) {
+            json = true;
         } else if (a == QLatin1String("--config") && i + 1 < args.size()) {
             configFile = args[++i];
         } else if (a == QLatin1String("--catalogue") && i + 1 < args.size()) {
@@ -83,7 +109,11 @@ int main(int argc, char **argv)
 
     try {
         if (orders)
-            return listOrders(*config);
+            return listOrders(*config, json);
+        const QFileInfo catalogueInfo(config->catalogue);
+        if (!config->catalogue.isEmpty() && catalogueInfo.exists() && !catalogueInfo.isFile())
+            return fail(QStringLiteral("catalogue %1: geen gewoon bestand (een FIFO of apparaat kan niet worden gelezen)")
+                            .arg(config->catalogue));
         auto penf = std::make_unique<TPenFCatalogue>(config->catalogue);
         if (!penf->available())
             std::fprintf(stderr, "kiekjesbode-lab: geen catalogus geladen (%s); elke groet krijgt NO PENF AVAILABLE\n",
@@ -91,6 +121,7 @@ int main(int argc, char **argv)
         TLabServer server(*config, std::move(penf));
         server.setLog([](const QString &line) {
             const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            // The session's lines have their control characters escaped already.
             std::printf("%s %s\n", qPrintable(when), qPrintable(line));
             std::fflush(stdout);
         });

@@ -4,6 +4,9 @@
 // half received may remain, and the process's memory must stay bounded. Every loop and every
 // wait has a limit.
 #include "FakePeer.h"
+#include "HostileCrowd.h"
+#include "LoadScenarios.h"
+#include "UploadFixture.h"
 #include "LabServer.h"
 #include "LabSpool.h"
 
@@ -42,6 +45,7 @@ constexpr int PhotosPerClient = 3;
 constexpr int MaxAttempts = 40;       // connections a client tries before it gives up
 constexpr int MaxConnections = 12;    // small, so that the limit is certainly reached
 constexpr int IdleSeconds = 3;
+constexpr int StallSeconds = 3;
 constexpr int RunLimitMs = 60000;     // every client and hostile thread stops by then
 
 // The memory this process holds in kB: its resident size from /proc (0 when unknown).
@@ -255,10 +259,9 @@ void hugeBlockLength(quint16 port, HostileLog &log, const QDeadlineTimer &deadli
     raw->send("SENDMAILFILE\r\n");
     if (raw->recv(4) != wire::encodeInt(1))
         return log.problem(QStringLiteral("huge block: no acceptance"));
+    // Over the limit: read past under the minimum rate, so one that stops sending is cut off.
     raw->send(wire::encodeInt(0x7FFFFFFF) + QByteArray(4096, 'z'));
-    if (raw->recv(4) != wire::encodeInt(0))
-        log.problem(QStringLiteral("huge block: not refused"));
-    if (!raw->closedByServer(10000))
+    if (!raw->closedByServer((StallSeconds + 10) * 1000))
         log.problem(QStringLiteral("huge block: connection kept open"));
 }
 
@@ -368,22 +371,111 @@ class TstLabLoad : public QObject {
     Q_OBJECT
 private slots:
     void uploadsUnderLoad();
+    void freshCustomerAmidCrowd_data();
+    void freshCustomerAmidCrowd();
+    void largeOrderBesideOthers();
+    void clientsNeverReading();
 };
+
+// An order of 2,600 photos (its container over 8 MiB) with the default limits, while another
+// client greets every 50 ms. The figures are printed; bench_labserver has them as ratios.
+void TstLabLoad::largeOrderBesideOthers()
+{
+    constexpr int Photos = 2600;
+    QTemporaryDir dir;
+    TLabServerThread server(fixture::labConfig(dir));
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const load::Fairness f = load::fairness(server.port(), Photos);
+    QVERIFY2(f.ok(), qPrintable(f.failure));
+    qInfo("per photo %.2f ms at the end of a %d-photo order, %.2f ms in a 10-photo order; another client's "
+          "greeting meanwhile: median %.1f ms, 99th percentile %.1f ms of %zu",
+          f.large.lastMs, Photos, f.small.lastMs, f.greetingPercentile(50), f.greetingPercentile(99), f.greetings.size());
+}
+
+// 30 clients send commands with long answers and never read: what the server holds for them
+// stays bounded, and is given back when they have gone.
+void TstLabLoad::clientsNeverReading()
+{
+    QTemporaryDir dir;
+    TLabConfig c = fixture::labConfig(dir);
+    c.maxPerAddress = 64;
+    c.news = QString(16000, QLatin1Char('n')); // 13 bytes in, 16 kB out
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    const load::Memory m = load::neverReading(server.port(), 30, 4000);
+    qInfo("%d clients never reading: resident memory grew %lld kB at its peak, %lld kB remain after they left",
+          m.clients, m.peakGrowth / 1024, m.afterGrowth / 1024);
+    QCOMPARE(m.clients, 30);
+    QVERIFY2(m.peakGrowth < 64LL * 1024 * 1024, qPrintable(QString::number(m.peakGrowth)));
+}
+
+void TstLabLoad::freshCustomerAmidCrowd_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::newRow("crowd from one address") << 1;
+    QTest::newRow("crowd from 25 addresses") << 25;
+}
+
+// 200 connections that hold on to their greeting (trickling it or sending nothing) are open
+// while fresh customers connect one after the other: each is greeted and uploads its whole
+// order. The customers come over a time longer than the greeting deadline, so the crowd is
+// cut off and comes back meanwhile. How long the greeting took is printed, not asserted.
+void TstLabLoad::freshCustomerAmidCrowd()
+{
+    QFETCH(int, addresses);
+    constexpr int CrowdSize = 200;
+    constexpr int Customers = 3;
+    QTemporaryDir dir;
+    TLabConfig c = fixture::labConfig(dir);
+    TLabServerThread server(c);
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    HostileCrowd crowd(server.port(), CrowdSize, addresses);
+    QThread::msleep(1500); // the crowd is in place and trickling
+
+    qint64 worstGreetingMs = 0;
+    for (int i = 0; i < Customers; ++i) {
+        if (i > 0)
+            QThread::msleep(5000);
+        ClientOrder order(i);
+        TDM dm;
+        dm.SetHost(QStringLiteral("127.0.0.1"));
+        dm.SetPort(server.port());
+        dm.SetSilenceLimit(15000);
+        // Retries on a refusal, for at most 20 s: the greeting's wait is measured across them.
+        QElapsedTimer greeting;
+        greeting.start();
+        bool connected = false;
+        while (!connected && greeting.elapsed() < 20000) {
+            connected = dm.Connect(QString());
+            if (!connected)
+                QThread::msleep(100);
+        }
+        worstGreetingMs = std::max(worstGreetingMs, greeting.elapsed());
+        QVERIFY2(connected, qPrintable(QStringLiteral("customer %1 not greeted in 20 s (code %2)").arg(i).arg(dm.ErrorCode())));
+        QString why;
+        int32_t nr = 0;
+        try {
+            nr = uploadOrder(dm, order, &why);
+        } catch (const EKiekjesError &e) {
+            why = e.message();
+        }
+        QVERIFY2(nr > 0, qPrintable(QStringLiteral("customer %1: %2").arg(i).arg(why)));
+    }
+    qInfo("%d hostile connections from %d address(es): worst greeting of %d fresh customers took %lld ms; "
+          "the server closed %d hostile connections, answered %d",
+          CrowdSize, addresses, Customers, worstGreetingMs, crowd.closedByServer(), crowd.answered());
+}
 
 void TstLabLoad::uploadsUnderLoad()
 {
     QTemporaryDir dir;
-    TLabConfig c;
-    c.port = 0;
-    c.dataFolder = dir.filePath(QStringLiteral("data"));
-    c.catalogue = dir.filePath(QStringLiteral("PenF.dat"));
-    {
-        QFile f(c.catalogue);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(penfbytes::nineRecords());
-    }
+    TLabConfig c = fixture::labConfig(dir);
     c.maxConnections = MaxConnections;
+    c.maxPerAddress = 2 * MaxConnections; // everyone comes from 127.0.0.1 here
     c.idleSeconds = IdleSeconds;
+    c.stallSeconds = StallSeconds;
     c.maxPhotoBytes = 48LL * 1024 * 1024;
 
     std::vector<std::unique_ptr<ClientOrder>> orders;

@@ -3,6 +3,7 @@
 #include "FakePeer.h"
 #include "LabServer.h"
 #include "LabSession.h"
+#include "LabText.h"
 
 #include "../catalogue/PenFBytes.h"
 
@@ -17,10 +18,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <sys/stat.h>
 
 namespace {
 constexpr TDateTime Now = 40015.25; // 21 July 2009, 06:00
@@ -30,8 +38,10 @@ const QString CatalogueVersion = QStringLiteral("01122028-03");
 // A client speaking raw bytes, for what a well-behaved client never sends.
 class Raw {
 public:
-    explicit Raw(quint16 port)
+    explicit Raw(quint16 port, const QHostAddress &from = {})
     {
+        if (!from.isNull())
+            m_s.bind(from);
         m_s.connectToHost(QHostAddress::LocalHost, port);
         m_s.waitForConnected(5000);
     }
@@ -70,12 +80,25 @@ public:
         return nr.size() == 4 ? qFromBigEndian<int32_t>(nr.constData()) : 0;
     }
 
+    // SENDFILE of one photo; the order number the server answers (-1: not accepted).
+    int32_t sendPhoto(int32_t order, int32_t fileNr, const QByteArray &photo)
+    {
+        send("SENDFILE\r\n" + QByteArray::number(order) + "\r\n" + wire::encodeInt(fileNr));
+        if (recv(4) != wire::encodeInt(1))
+            return -1;
+        send(wire::encodeInt(int32_t(photo.size())) + photo);
+        const QByteArray nr = recv(4);
+        return nr.size() == 4 ? qFromBigEndian<int32_t>(nr.constData()) : 0;
+    }
+
 private:
     QTcpSocket m_s;
     FakePeer::Conn m_c{&m_s};
 };
 
 QByteArray be(int32_t v) { return wire::encodeInt(v); }
+
+enum DeadlineScenario { Silent, TrickledGreeting, TrickledCommand, TrickledBlock, SlowApproval, ApprovalTooLate };
 
 TLabConfig config(const QTemporaryDir &dir, bool withCatalogue = true)
 {
@@ -95,6 +118,21 @@ TLabConfig config(const QTemporaryDir &dir, bool withCatalogue = true)
     c.readyHours[1] = 24;
     return c;
 }
+
+// A session's surroundings without a listener: the configuration, spool and catalogue of a
+// server in `dir`, and the staff's log lines.
+struct Direct {
+    TLabConfig c;
+    TLabSpool spool;
+    TPenFCatalogue catalogue;
+    QStringList log;
+    TLabContext ctx;
+    explicit Direct(const QTemporaryDir &dir, bool shuttingDown = false)
+        : c(config(dir)), spool(c.dataFolder), catalogue(c.catalogue),
+          ctx{c, spool, catalogue, shuttingDown, [this](const QString &l) { log << l; }}
+    {
+    }
+};
 
 // An order of two photos on disk: the first twice (3 glossy of format A, 1 matte of B), the
 // second once (2 glossy of A).
@@ -184,6 +222,10 @@ private slots:
     void tryLater();
     void gracefulStop();
     void idleTimeOut();
+    void deadlines_data();
+    void deadlines();
+    void perAddressLimit();
+    void roomForGreetings();
     void ordersListing();
     void sessionAnswers_data();
     void sessionAnswers();
@@ -193,6 +235,9 @@ private slots:
     void overLongLine();
     void hugeBlockThenClose();
     void negativeLength();
+    void pipelinedPhotos();
+    void overLimitBlock_data();
+    void overLimitBlock();
     void unknownFileNumber();
     void otherConnectionsOrder();
     void outOfOrder();
@@ -200,6 +245,18 @@ private slots:
     void manyShortConnections();
     void parallelUploads();
     void configuration();
+    void configurationRefused_data();
+    void configurationRefused();
+    void configurationFile_data();
+    void configurationFile();
+    void unusableFolderOrCatalogue();
+    void controlCharactersEscaped();
+    void photoDurableBeforeAnswer_data();
+    void photoDurableBeforeAnswer();
+    void incompleteOrdersExpire();
+    void incompleteSpacePerAddress();
+    void onCompleteCommand_data();
+    void onCompleteCommand();
 };
 
 void TstLabServer::everyCommand()
@@ -538,6 +595,140 @@ void TstLabServer::idleTimeOut()
     QVERIFY(t.elapsed() >= 500);
 }
 
+void TstLabServer::deadlines_data()
+{
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("greeting never sent") << int(Silent) << true;
+    QTest::newRow("greeting trickled") << int(TrickledGreeting) << true;
+    QTest::newRow("command trickled") << int(TrickledCommand) << true;
+    QTest::newRow("block trickled") << int(TrickledBlock) << true;
+    QTest::newRow("approval longer than the idle limit") << int(SlowApproval) << false;
+    QTest::newRow("approval beyond its own limit") << int(ApprovalTooLate) << true;
+}
+
+// Each wait has its own deadline: bytes that trickle in do not stretch it, and the customer's
+// approval of a calculation may take longer than the pause between two commands.
+void TstLabServer::deadlines()
+{
+    QFETCH(int, scenario);
+    QFETCH(bool, closed);
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.greetingSeconds = 1;
+    c.stallSeconds = 1;
+    c.minBytesPerSecond = 100;
+    c.idleSeconds = scenario == SlowApproval ? 1 : 30;
+    c.approvalSeconds = scenario == ApprovalTooLate ? 1 : 30;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    Order order(dir, QStringLiteral("d"));
+    Raw raw(server.port());
+    auto trickle = [&](const QByteArray &bytes) {
+        for (char ch : bytes.left(20)) {
+            raw.send(QByteArray(1, ch));
+            QThread::msleep(150);
+        }
+    };
+    int32_t nr = 0;
+    switch (scenario) {
+    case Silent:
+        raw.line();
+        break;
+    case TrickledGreeting:
+        raw.line();
+        trickle(wire::greeting());
+        break;
+    case TrickledCommand:
+        raw.greet();
+        trickle("NEWSANDINFO\r\n");
+        break;
+    case TrickledBlock:
+        raw.greet();
+        raw.send("SENDMAILFILE\r\n");
+        QCOMPARE(raw.recv(4), be(1));
+        raw.send(be(int32_t(order.container.size())));
+        trickle(order.container);
+        break;
+    case SlowApproval:
+    case ApprovalTooLate:
+        raw.greet();
+        nr = raw.sendContainer(order.container);
+        QVERIFY(nr > 0);
+        raw.send("CALCULATEORDER\r\n" + QByteArray::number(nr) + "\r\n");
+        {
+            const QByteArray n = raw.recv(4);
+            QCOMPARE(n.size(), 4);
+            const int32_t lines = qFromBigEndian<int32_t>(n.constData());
+            QVERIFY(lines > 0);
+            for (int i = 0; i < lines; ++i)
+                QVERIFY(raw.line().endsWith('\n'));
+        }
+        QThread::msleep(2500);
+        break;
+    }
+    if (closed) {
+        QVERIFY(raw.closedByServer());
+    } else {
+        // The customer approved: the photos come.
+        QCOMPARE(raw.sendPhoto(nr, 2, "abc"), nr);
+    }
+}
+
+// One client address holds at most maxPerAddress connections; the next is answered
+// "TRYLATER" at its greeting, while another address is still served.
+void TstLabServer::perAddressLimit()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.maxPerAddress = 2;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    Raw a(server.port()), b(server.port());
+    a.line();
+    b.greet();
+    Raw third(server.port());
+    third.line();
+    third.send(wire::greeting());
+    QCOMPARE(third.line(), QByteArray("TRYLATER\r\n"));
+    QVERIFY(third.closedByServer());
+    Raw other(server.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    other.greet();
+    // Once one of the first has gone, the address is served again.
+    a.abort();
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+        Raw again(server.port());
+        again.line();
+        again.send(wire::greeting());
+        served = again.line() == "VERIFIED\r\n";
+        if (!served)
+            QThread::msleep(50);
+    }
+    QVERIFY(served);
+}
+
+// Connections that never greet cannot fill the server: when there is no room for another
+// greeting, the one that has waited longest makes way.
+void TstLabServer::roomForGreetings()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.maxGreetings = 3;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    std::vector<std::unique_ptr<Raw>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<Raw>(server.port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+        silent.back()->line();
+    }
+    Raw customer(server.port());
+    customer.greet();
+    QVERIFY(silent[0]->closedByServer());
+    customer.send("NEWSANDINFO\r\n");
+    QCOMPARE(customer.line(), QByteArray("Nieuws van het lab\r\n"));
+}
+
 void TstLabServer::ordersListing()
 {
     QTemporaryDir dir;
@@ -579,6 +770,27 @@ void TstLabServer::ordersListing()
     QVERIFY(lines[2].startsWith(QString::number(open)));
     QVERIFY(lines[2].contains(QStringLiteral("0/2")));
     QVERIFY(lines[2].contains(QStringLiteral("onvolledig")));
+
+    // For scripts: one JSON array.
+    QProcess j;
+    j.start(QStringLiteral(KIEKJES_BINARY_DIR "/server/kiekjesbode-lab"),
+            {QStringLiteral("orders"), QStringLiteral("--json"), QStringLiteral("--config"), json.fileName()});
+    QVERIFY(j.waitForFinished(10000));
+    QCOMPARE(j.exitCode(), 0);
+    QJsonParseError perr;
+    const QJsonArray list = QJsonDocument::fromJson(j.readAllStandardOutput(), &perr).array();
+    QCOMPARE(perr.error, QJsonParseError::NoError);
+    QCOMPARE(list.size(), 2);
+    const QJsonObject first = list[0].toObject();
+    QCOMPARE(first.value("order").toInt(), done);
+    QCOMPARE(first.value("customer").toString(), QStringLiteral("Klant l1"));
+    QCOMPARE(first.value("files").toInt(), 2);
+    QCOMPARE(first.value("arrived").toInt(), 2);
+    QCOMPARE(first.value("complete").toBool(), true);
+    QCOMPARE(first.value("service").toString(), QStringLiteral("standard"));
+    QCOMPARE(QDateTime::fromString(first.value("received").toString(), Qt::ISODate), datetime::toQDateTime(Now));
+    QCOMPARE(list[1].toObject().value("order").toInt(), open);
+    QCOMPARE(list[1].toObject().value("complete").toBool(), false);
 }
 
 void TstLabServer::sessionAnswers_data()
@@ -606,10 +818,8 @@ void TstLabServer::sessionAnswers()
     QFETCH(QByteArray, greeting);
     QFETCH(QByteArray, reply);
     QTemporaryDir dir;
-    const TLabConfig c = config(dir);
-    TLabSpool spool(c.dataFolder);
-    TPenFCatalogue catalogue(c.catalogue);
-    TLabContext ctx{c, spool, catalogue, shuttingDown, {}};
+    Direct d(dir, shuttingDown);
+    auto &[c, spool, catalogue, log, ctx] = d;
     TLabSession session(ctx, TAdmission(admission));
     // Fed a byte at a time: piece boundaries do not matter.
     for (char ch : greeting)
@@ -625,10 +835,8 @@ void TstLabServer::sessionAnswers()
 void TstLabServer::answersHeldBack()
 {
     QTemporaryDir dir;
-    const TLabConfig c = config(dir);
-    TLabSpool spool(c.dataFolder);
-    TPenFCatalogue catalogue(c.catalogue);
-    TLabContext ctx{c, spool, catalogue, false, {}};
+    Direct d(dir);
+    auto &[c, spool, catalogue, log, ctx] = d;
     TLabSession session(ctx, TAdmission::Normal);
     session.feed(wire::greeting());
     session.takeOutput();
@@ -653,11 +861,8 @@ void TstLabServer::answersHeldBack()
 void TstLabServer::staffLog()
 {
     QTemporaryDir dir;
-    const TLabConfig c = config(dir);
-    TLabSpool spool(c.dataFolder);
-    TPenFCatalogue catalogue(c.catalogue);
-    QStringList log;
-    TLabContext ctx{c, spool, catalogue, false, [&](const QString &l) { log << l; }};
+    Direct d(dir);
+    auto &[c, spool, catalogue, log, ctx] = d;
     TLabSession session(ctx, TAdmission::Normal);
     Order order(dir, QStringLiteral("s"));
     session.feed(wire::greeting() + "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container);
@@ -702,6 +907,7 @@ void TstLabServer::hugeBlockThenClose()
     QTemporaryDir dir;
     TLabConfig c = config(dir);
     c.maxPhotoBytes = 2147483647;
+    c.stallSeconds = 1;
     TLabServerThread server(c);
     QVERIFY(server.start());
     Order order(dir, QStringLiteral("h"));
@@ -728,14 +934,96 @@ void TstLabServer::hugeBlockThenClose()
     QVERIFY(dm.Connect(QStringLiteral("127.0.0.1")));
     QVERIFY(dm.Disconnect());
 
-    // Beyond the container limit: refused with 0 and closed before any byte is taken.
+    // Beyond the container limit the block is read past, under the minimum rate: one that
+    // stops coming is cut off.
     Raw big(server.port());
     big.greet();
     big.send("SENDMAILFILE\r\n");
     QCOMPARE(big.recv(4), be(1));
-    big.send(be(2147483647));
-    QCOMPARE(big.recv(4), be(0));
+    big.send(be(2147483647) + QByteArray(1000, 'c'));
     QVERIFY(big.closedByServer());
+}
+
+// Photos and a container sent one behind the other without waiting for the answers: each is
+// stored on a worker thread while the rest waits, and the answers come in order.
+void TstLabServer::pipelinedPhotos()
+{
+    QTemporaryDir dir;
+    TLabServerThread server(config(dir));
+    QVERIFY(server.start());
+    Order order(dir, QStringLiteral("p"));
+    Raw raw(server.port());
+    raw.greet();
+    const int32_t nr = raw.sendContainer(order.container);
+    QVERIFY(nr > 0);
+    QByteArray all;
+    for (int file : {1, 2, 1})
+        all += "SENDFILE\r\n" + QByteArray::number(nr) + "\r\n" + be(file) + be(4) + "ab" + QByteArray::number(file) + "!";
+    all += "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container + "GETRECEIVEDATE\r\n"
+        + QByteArray::number(nr) + "\r\n";
+    raw.send(all);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(raw.recv(8), be(1) + be(nr));
+    QCOMPARE(raw.recv(8), be(1) + be(nr + 1));
+    QCOMPARE(raw.recv(4), be(int32_t(std::floor(Now))));
+    QFile photo(dir.filePath(QStringLiteral("data/orders/%1/2").arg(nr)));
+    QVERIFY(photo.open(QIODevice::ReadOnly));
+    QCOMPARE(photo.readAll(), QByteArray("ab2!"));
+}
+
+void TstLabServer::overLimitBlock_data()
+{
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<qint64>("containerLimit"); // 0: the default
+    QTest::addColumn<qint64>("photoLimit");
+    QTest::addColumn<bool>("containerTaken");
+    QTest::addColumn<bool>("photoTaken");
+    // More than 2,570 photos made a container over 8 MiB, once the default limit.
+    QTest::newRow("order over 8 MiB, default limits") << 2600 << qint64(0) << qint64(64 << 20) << true << true;
+    QTest::newRow("container over its limit") << 2 << qint64(4000) << qint64(64 << 20) << false << false;
+    QTest::newRow("photo over its limit") << 2 << qint64(0) << qint64(100) << true << false;
+}
+
+// What is over a limit is refused in the exchange's own terms: the block is read past and
+// answered 0, so the client sees a refusal and the connection goes on.
+void TstLabServer::overLimitBlock()
+{
+    QFETCH(int, photos);
+    QFETCH(qint64, containerLimit);
+    QFETCH(qint64, photoLimit);
+    QFETCH(bool, containerTaken);
+    QFETCH(bool, photoTaken);
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    if (containerLimit > 0)
+        c.maxContainerBytes = containerLimit;
+    c.maxPhotoBytes = photoLimit;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    TMailFile mail{QString()};
+    for (int i = 0; i < photos; ++i) {
+        TOrderItem item;
+        item.Bestand = QStringLiteral("C:/f%1.jpg").arg(i);
+        item.Aantal = 1;
+        item.Formaat = QStringLiteral("A");
+        mail.AddOrderItem(item);
+    }
+    QByteArray container = mail.toBytes();
+    TDM dm;
+    dm.SetPort(server.port());
+    QVERIFY(dm.Connect(QStringLiteral("127.0.0.1")));
+    QBuffer b(&container);
+    b.open(QIODevice::ReadOnly);
+    const int32_t nr = dm.SendFile(QString(), 0, b);
+    QCOMPARE(nr > 0, containerTaken);
+    if (nr > 0) {
+        QByteArray photo(3000, 'p');
+        QBuffer pb(&photo);
+        pb.open(QIODevice::ReadOnly);
+        QCOMPARE(dm.SendFile(TDM::OrderNumberText(nr), photos, pb), photoTaken ? nr : 0);
+    }
+    QCOMPARE(dm.GetNewsAndInfo(), QStringLiteral("Nieuws van het lab"));
+    QVERIFY(dm.Disconnect());
 }
 
 void TstLabServer::negativeLength()
@@ -768,10 +1056,7 @@ void TstLabServer::unknownFileNumber()
         QCOMPARE(raw.recv(8), be(0) + be(0));
     }
     // A well-formed one still works on the same connection.
-    raw.send("SENDFILE\r\n" + QByteArray::number(nr) + "\r\n" + be(2));
-    QCOMPARE(raw.recv(4), be(1));
-    raw.send(be(3) + "abc");
-    QCOMPARE(raw.recv(4), be(nr));
+    QCOMPARE(raw.sendPhoto(nr, 2, "abc"), nr);
 }
 
 void TstLabServer::otherConnectionsOrder()
@@ -856,6 +1141,7 @@ void TstLabServer::parallelUploads()
     QTemporaryDir dir;
     TLabConfig c = config(dir);
     c.maxConnections = 32;
+    c.maxPerAddress = 32;
     TLabServerThread server(c);
     QVERIFY(server.start());
     constexpr int Clients = 20;
@@ -910,17 +1196,312 @@ void TstLabServer::configuration()
     QCOMPARE(c->maxConnections, 3);
     QVERIFY(c->blocked.contains(QStringLiteral("192.0.2.7")));
     QCOMPARE(c->dataFolder, QStringLiteral("/base/lab-data"));
+    const auto withCommand = TLabConfig::fromJson(R"({"onComplete": ["bin/afdrukken", "--lab"]})", QStringLiteral("/base"), &error);
+    QVERIFY2(withCommand, qPrintable(error));
+    QCOMPARE(withCommand->onComplete, (QStringList{"/base/bin/afdrukken", "--lab"}));
 
     // --help documents every key.
-    for (const QString &key : TLabConfig::keys())
+    for (const QString &key : TLabConfig::keys() + TLabConfig::limitKeys())
         QVERIFY2(TLabConfig::helpText().contains('"' + key + '"'), qPrintable(key));
 
-    for (const char *bad : {"[]", "{\"port\": 70000}", "{\"port\": \"4000\"}", "{\"postage\": {\"fast\": {\"post\": 3}}}",
-                            "{\"blocked\": [\"not an address\"]}", "{\"limits\": {\"maxConnections\": 0}}", "{", "{\"prot\": 4000}"}) {
-        error.clear();
-        QVERIFY2(!TLabConfig::fromJson(bad, QStringLiteral("/base"), &error), bad);
-        QVERIFY(!error.isEmpty());
+}
+
+void TstLabServer::configurationRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("named"); // what the message must name
+    QTest::newRow("array") << QByteArray("[]") << "lijst";
+    QTest::newRow("not JSON") << QByteArray("{") << "JSON";
+    QTest::newRow("unknown key") << QByteArray(R"({"prot": 4000})") << "\"prot\"";
+    QTest::newRow("port too large") << QByteArray(R"({"port": 70000})") << "port";
+    QTest::newRow("port as text") << QByteArray(R"({"port": "4000"})") << "port";
+    QTest::newRow("listen as number") << QByteArray(R"({"listen": 5})") << "listen";
+    QTest::newRow("data folder as number") << QByteArray(R"({"dataFolder": 5})") << "dataFolder";
+    QTest::newRow("catalogue as list") << QByteArray(R"({"catalogue": ["a"]})") << "catalogue";
+    QTest::newRow("news as number") << QByteArray(R"({"news": 1})") << "news";
+    QTest::newRow("blocked as text") << QByteArray(R"({"blocked": "127.0.0.1"})") << "blocked";
+    QTest::newRow("blocked entry as number") << QByteArray(R"({"blocked": [127]})") << "blocked";
+    QTest::newRow("blocked entry no address") << QByteArray(R"({"blocked": ["not an address"]})") << "not an address";
+    QTest::newRow("limits as list") << QByteArray(R"({"limits": [1]})") << "limits";
+    QTest::newRow("limit misspelt") << QByteArray(R"({"limits": {"maxConection": 3}})") << "maxConection";
+    QTest::newRow("limit zero") << QByteArray(R"({"limits": {"maxConnections": 0}})") << "limits.maxConnections";
+    QTest::newRow("ready hours as list") << QByteArray(R"({"readyHours": []})") << "readyHours";
+    QTest::newRow("ready hours misspelt") << QByteArray(R"({"readyHours": {"snel": 6}})") << "snel";
+    QTest::newRow("postage as text") << QByteArray(R"({"postage": "3,95"})") << "postage";
+    QTest::newRow("postage service misspelt") << QByteArray(R"({"postage": {"fats": {}}})") << "fats";
+    QTest::newRow("postage delivery misspelt") << QByteArray(R"({"postage": {"fast": {"pots": "1,00"}}})") << "pots";
+    QTest::newRow("onComplete as number") << QByteArray(R"({"onComplete": 5})") << "onComplete";
+    QTest::newRow("onComplete empty") << QByteArray(R"({"onComplete": []})") << "onComplete";
+    QTest::newRow("onComplete argument as number") << QByteArray(R"({"onComplete": ["a", 1]})") << "onComplete";
+    QTest::newRow("postage amount as number") << QByteArray(R"({"postage": {"fast": {"post": 3}}})") << "postage.fast.post";
+}
+
+void TstLabServer::configurationRefused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, named);
+    QString error;
+    QVERIFY(!TLabConfig::fromJson(json, QStringLiteral("/base"), &error));
+    QVERIFY2(error.contains(named), qPrintable(error));
+}
+
+void TstLabServer::configurationFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("over the size limit") << "large" << "groter dan";
+    QTest::newRow("a FIFO") << "fifo" << "geen gewoon bestand";
+    QTest::newRow("a folder") << "folder" << "geen gewoon bestand";
+    QTest::newRow("missing") << "missing" << "lab.json";
+}
+
+// The configuration file itself: refused at once with its name and the reason.
+void TstLabServer::configurationFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("lab.json"));
+    if (kind == QLatin1String("large")) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"news\": \"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}");
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(name));
     }
+    QString error;
+    QVERIFY(!TLabConfig::load(name, &error));
+    QVERIFY2(error.contains(named) && error.contains(name), qPrintable(error));
+}
+
+// A data folder that cannot be written is not "used by another server"; a catalogue that is
+// a FIFO is refused at once instead of the server waiting for a writer before it listens.
+void TstLabServer::unusableFolderOrCatalogue()
+{
+    QTemporaryDir dir;
+    {
+        TLabConfig c = config(dir);
+        c.dataFolder = QStringLiteral("/sys"); // writable by nobody, root included
+        if (QFile::exists(QStringLiteral("/sys/kernel"))) {
+            try {
+                TLabServer server(c);
+                QFAIL("a server on /sys");
+            } catch (const EKiekjesError &e) {
+                QVERIFY2(!e.message().contains(QStringLiteral("andere server")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("beschreven")), qPrintable(e.message()));
+            }
+        }
+    }
+    const QString fifo = dir.filePath(QStringLiteral("PenF.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer t;
+    t.start();
+    TPenFCatalogue catalogue(fifo);
+    QVERIFY(!catalogue.available());
+    QVERIFY2(catalogue.loadError().contains(QStringLiteral("geen gewoon bestand")), qPrintable(catalogue.loadError()));
+    QFile json(dir.filePath(QStringLiteral("lab.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"dataFolder": "data", "catalogue": "PenF.fifo", "port": 0})");
+    json.close();
+    QProcess p;
+    p.start(QStringLiteral(KIEKJES_BINARY_DIR "/server/kiekjesbode-lab"), {QStringLiteral("--config"), json.fileName()});
+    const bool ended = p.waitForFinished(10000);
+    if (!ended)
+        p.kill(), p.waitForFinished(5000);
+    QVERIFY(ended);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("geen gewoon bestand")));
+}
+
+// Customer texts reach the staff's log and the orders listing with their control characters
+// escaped: nothing a customer types can steer the terminal.
+void TstLabServer::controlCharactersEscaped()
+{
+    QCOMPARE(PrintableText(QStringLiteral("a\x1b[2Jb\x07\r\\c\u202Ed")), QStringLiteral("a\\x1b[2Jb\\x07\\x0d\\\\c\\u202ed"));
+    QTemporaryDir dir;
+    Order order(dir, QStringLiteral("\x1b]0;gekaapt\x07\x1b[2J"));
+    {
+        Direct d(dir);
+        auto &[c, spool, catalogue, log, ctx] = d;
+        TLabSession session(ctx, TAdmission::Normal);
+        session.feed(wire::greeting() + "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container);
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].endsWith(QStringLiteral("Klant \\x1b]0;gekaapt\\x07\\x1b[2J")), qPrintable(log[0]));
+    }
+    QFile json(dir.filePath(QStringLiteral("lab.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"dataFolder": "data"})");
+    json.close();
+    QProcess p;
+    p.start(QStringLiteral(KIEKJES_BINARY_DIR "/server/kiekjesbode-lab"),
+            {QStringLiteral("orders"), QStringLiteral("--config"), json.fileName()});
+    QVERIFY(p.waitForFinished(10000));
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY(!out.contains('\x1b') && !out.contains('\x07'));
+    QVERIFY2(out.contains("Klant \\x1b]0;gekaapt\\x07\\x1b[2J"), out.constData());
+}
+
+void TstLabServer::photoDurableBeforeAnswer_data()
+{
+    QTest::addColumn<QString>("failing"); // which sync fails: none, the photo, its folder
+    QTest::newRow("synced") << QString();
+    QTest::newRow("photo not synced") << "photo";
+    QTest::newRow("folder not synced") << "folder";
+}
+
+// A photo is answered with its order number only once its bytes and its name in the order's
+// folder are on disk; when either cannot be made so, it is answered 0 and not kept.
+void TstLabServer::photoDurableBeforeAnswer()
+{
+    QFETCH(QString, failing);
+    QTemporaryDir dir;
+    Direct d(dir);
+    auto &[c, spool, catalogue, log, ctx] = d;
+    TLabSession session(ctx, TAdmission::Normal);
+    Order order(dir, QStringLiteral("f"));
+    session.feed(wire::greeting() + "SENDMAILFILE\r\n" + be(int32_t(order.container.size())) + order.container);
+    session.takeOutput();
+    const QString folder = spool.orderFolder(1001);
+    QStringList synced;
+    TLabSpool::setSyncForTesting([&](const QString &path) {
+        synced << path;
+        const bool isFolder = path == folder;
+        return !(failing == QLatin1String("folder") && isFolder) && !(failing == QLatin1String("photo") && !isFolder);
+    });
+    session.feed("SENDFILE\r\n1001\r\n" + be(1) + be(3) + "abc");
+    const QByteArray answer = session.takeOutput();
+    TLabSpool::setSyncForTesting({});
+    QCOMPARE(answer.right(4), be(failing.isEmpty() ? 1001 : 0));
+    QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/1")), failing.isEmpty());
+    QVERIFY(partialFiles(folder).isEmpty());
+    QVERIFY2(!synced.isEmpty() && QFileInfo(synced[0]).fileName().startsWith(QStringLiteral(".part-1-")), qPrintable(synced.join(',')));
+    if (failing != QLatin1String("photo"))
+        QCOMPARE(synced.value(1), folder);
+}
+
+// Orders left incomplete longer than incompleteHours are removed, at start-up and later;
+// complete ones stay.
+void TstLabServer::incompleteOrdersExpire()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    c.incompleteHours = 48;
+    Order order(dir, QStringLiteral("e"));
+    int32_t old = 0, recent = 0, complete = 0;
+    {
+        TLabSpool spool(c.dataFolder);
+        old = spool.createOrder(order.container, Now - 3, QStringLiteral("192.0.2.1"));
+        recent = spool.createOrder(order.container, Now - 1);
+        complete = spool.createOrder(order.container, Now - 30);
+        for (int file : {1, 2}) {
+            QFile f(spool.orderFolder(complete) + '/' + QString::number(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
+    QStringList log;
+    TLabServer server(c);
+    server.setLog([&](const QString &l) { log << l; });
+    QVERIFY(server.listen());
+    TLabSpool spool(c.dataFolder);
+    QVERIFY(!spool.exists(old));
+    QVERIFY(spool.exists(recent));
+    QVERIFY(spool.exists(complete));
+    QCOMPARE(log, QStringList{QStringLiteral("order %1: onvolledig verwijderd, na 48 uur nog niet compleet").arg(old)});
+    datetime::setClockForTesting([] { return Now + 1.5; });
+    server.expireIncomplete();
+    QVERIFY(!spool.exists(recent));
+    QVERIFY(spool.exists(complete));
+}
+
+// The orders of one client address that are not complete hold a bounded space: beyond it a
+// container is read past and answered 0, while another address is still served; a
+// completed order frees its share.
+void TstLabServer::incompleteSpacePerAddress()
+{
+    QTemporaryDir dir;
+    TLabConfig c = config(dir);
+    Order order(dir, QStringLiteral("s"));
+    c.maxIncompleteBytesPerAddress = 2 * order.container.size() + 10;
+    TLabServerThread server(c);
+    QVERIFY(server.start());
+    Raw raw(server.port());
+    raw.greet();
+    const int32_t first = raw.sendContainer(order.container);
+    QVERIFY(first > 0);
+    QVERIFY(raw.sendContainer(order.container) > 0);
+    QCOMPARE(raw.sendContainer(order.container), 0);
+    Raw other(server.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    other.greet();
+    QVERIFY(other.sendContainer(order.container) > 0);
+    QCOMPARE(raw.sendPhoto(first, 1, "abc"), first);
+    QCOMPARE(raw.sendPhoto(first, 2, "abc"), first);
+    QVERIFY(raw.sendContainer(order.container) > 0);
+}
+
+void TstLabServer::onCompleteCommand_data()
+{
+    QTest::addColumn<QByteArray>("script"); // body of the command; empty: no such program
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("runs") << QByteArray("printf '%s|%s' \"$1\" \"$2\" > \"$(dirname \"$0\")/ran\"\n") << "onComplete uitgevoerd";
+    QTest::newRow("fails") << QByteArray("exit 3\n") << "onComplete mislukt: afsluitcode 3";
+    QTest::newRow("hangs") << QByteArray("exec sleep 30\n") << "onComplete gestopt na 1 seconden";
+    QTest::newRow("missing") << QByteArray() << "onComplete kon niet worden gestart";
+}
+
+// The configured command runs once an order's last photo has arrived, without a shell: the
+// order's folder reaches it as one argument, whatever it holds. A failure is logged.
+void TstLabServer::onCompleteCommand()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, logged);
+    QTemporaryDir parent;
+    // A data folder whose name a shell would take apart and run.
+    const QString base = parent.filePath(QStringLiteral("lab $(touch gekaapt); x"));
+    QVERIFY(QDir().mkpath(base));
+    QTemporaryDir dir(base + QStringLiteral("/XXXXXX"));
+    TLabConfig c = config(dir);
+    const QString program = dir.filePath(QStringLiteral("klaar.sh"));
+    if (!script.isEmpty()) {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    c.onComplete = {program, QStringLiteral("--lab")};
+    c.onCompleteSeconds = 1;
+    std::mutex m;
+    QStringList log;
+    TLabServerThread server(c);
+    server.setLog([&](const QString &l) {
+        std::lock_guard g(m);
+        log << l;
+    });
+    QVERIFY(server.start());
+    TDM dm;
+    dm.SetHost(QStringLiteral("127.0.0.1"));
+    dm.SetPort(server.port());
+    Order order(dir, QStringLiteral("k"));
+    const int32_t nr = upload(dm, order);
+    QVERIFY(nr > 0);
+    const QString expected = QStringLiteral("order %1: %2").arg(nr).arg(logged);
+    auto seen = [&] {
+        std::lock_guard g(m);
+        for (const QString &l : log)
+            if (l.startsWith(expected))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen(), 10000);
+    if (script.startsWith("printf")) {
+        QFile ran(dir.filePath(QStringLiteral("ran")));
+        QVERIFY(ran.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(ran.readAll()), QStringLiteral("--lab|") + TLabSpool(c.dataFolder).orderFolder(nr));
+    }
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("gekaapt"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gekaapt"))));
 }
 
 QTEST_GUILESS_MAIN(TstLabServer)
