@@ -3,6 +3,10 @@
 #include "dialogs/HelpViewer.h"
 
 #include <QApplication>
+#include <QTreeWidgetItemIterator>
+#include <QPointer>
+#include <QLineEdit>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTreeWidget>
@@ -47,6 +51,11 @@ private slots:
     void missingFileGivesMessage();
     void unreadableFileGivesMessage();
     void findsFileInFirstFolderThatHasIt();
+    void helpKeyOpensThePageOfTheWindow_data();
+    void helpKeyOpensThePageOfTheWindow();
+    void closesWithEscapeAndCtrlW();
+    void searchesEveryPage();
+    void coloursComeFromThePalette();
 };
 
 void TestHelpViewer::init()
@@ -123,7 +132,7 @@ void TestHelpViewer::windowShowsFirstPageAndContents()
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         names << tree->topLevelItem(i)->text(0);
     QCOMPARE(names, (QStringList{"Welkom bij Kiekjesbode", "Klantgegevens invullen", "Prijzen en formaten bijwerken",
-                                 "Een order samenstellen", "De afdrukkwaliteit controleren", "De order verzenden"}));
+                                 "Een order samenstellen", "De afdrukkwaliteit controleren", "De order verzenden", "Instellingen"}));
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
 
     // The picture on the first page comes out of the help file.
@@ -219,6 +228,112 @@ void TestHelpViewer::findsFileInFirstFolderThatHasIt()
     QCOMPARE(FindHelpFile({a.path(), b.path(), c.path()}), QFileInfo(b.filePath("Kiekjesbode.chm")).absoluteFilePath());
     QCOMPARE(FindHelpFile({a.path()}), QString());
     QCOMPARE(HelpFolders().first(), QCoreApplication::applicationDirPath());
+}
+
+// F1 in any window opens the help on the page about that window; over a modal dialog the help
+// belongs to the dialog, so it can be used while the dialog waits.
+void TestHelpViewer::helpKeyOpensThePageOfTheWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("klantgegevens, eerste start") << "KlantgegevensDlg" << true << "/klantgegevens.html";
+    QTest::newRow("instellingen") << "InstellingenDlg" << true << "/instellingen.html";
+    QTest::newRow("verzenden") << "VerzendenDlg" << true << "/verzenden.html";
+    QTest::newRow("berekening") << "ConfirmCalculationDlg" << true << "/verzenden.html";
+    QTest::newRow("formaatinformatie") << "FormaatInfoForm" << false << "/prijzen.html";
+    QTest::newRow("onbekend venster") << "IetsAnders" << false << "/index.html";
+}
+
+void TestHelpViewer::helpKeyOpensThePageOfTheWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, modal);
+    QFETCH(QString, page);
+    InstallHelpKey(qApp);
+    THelpViewer *viewer = ShowHelpFile(nullptr, kHelpFile);
+    QVERIFY(viewer);
+    viewer->hide();
+    QWidget owner;
+    QDialog dialog(&owner);
+    dialog.setObjectName(window);
+    auto *field = new QLineEdit(&dialog);
+    owner.show();
+    if (modal)
+        dialog.open();
+    else
+        dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F1);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->CurrentPage(), page);
+    if (modal)
+        QCOMPARE(viewer->parentWidget(), &dialog);
+    viewer->setParent(nullptr, viewer->windowFlags()); // outlives the dialog
+    viewer->hide();
+}
+
+void TestHelpViewer::closesWithEscapeAndCtrlW()
+{
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+        // A window of its own, fresh.
+        if (THelpViewer *old = ShowHelpFile(nullptr, kHelpFile)) {
+            old->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        THelpViewer *viewer = ShowHelpFile(nullptr, kHelpFile);
+        QVERIFY(viewer);
+        viewer->raise();
+        viewer->activateWindow();
+        QApplication::setActiveWindow(viewer);
+        QVERIFY2(QTest::qWaitForWindowActive(viewer), QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none");
+        QPointer<THelpViewer> alive(viewer);
+        viewer->Browser()->setFocus();
+        QTest::keySequence(viewer->Browser(), key);
+        QTRY_VERIFY(alive.isNull() || !alive->isVisible());
+    }
+}
+
+void TestHelpViewer::searchesEveryPage()
+{
+    THelpViewer *viewer = ShowHelpFile(nullptr, kHelpFile);
+    QVERIFY(viewer);
+    const int pages = viewer->Search(QString()).size();
+    QVERIFY(pages >= 6);
+    // A word on one page only, in any case; two words must both stand on the page.
+    QCOMPARE(viewer->Search(QStringLiteral("verhoog")), QStringList{QStringLiteral("/instellingen.html")});
+    QCOMPARE(viewer->Search(QStringLiteral("kilobit Verhoog")), QStringList{QStringLiteral("/instellingen.html")});
+    QCOMPARE(viewer->Search(QStringLiteral("verhoog xyzzy")), QStringList{});
+    int shown = 0;
+    for (QTreeWidgetItemIterator it(viewer->ContentsTree()); *it; ++it)
+        shown += (*it)->isHidden() ? 0 : 1;
+    QCOMPARE(shown, 0);
+    // Typing in the field and Enter: the page with the word is shown.
+    viewer->SearchField()->setText(QStringLiteral("Verhoog"));
+    QTest::keyClick(viewer->SearchField(), Qt::Key_Return);
+    QCOMPARE(viewer->CurrentPage(), QStringLiteral("/instellingen.html"));
+    viewer->SearchField()->clear();
+    QCOMPARE(viewer->Search(viewer->SearchField()->text()).size(), pages);
+    viewer->close();
+}
+
+// A dark theme: the page's text and background follow the palette, not the style sheet's
+// fixed colours.
+void TestHelpViewer::coloursComeFromThePalette()
+{
+    THelpViewer *viewer = ShowHelpFile(nullptr, kHelpFile);
+    QVERIFY(viewer);
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::ToolTipBase, QColor(0x30, 0x30, 0x10));
+    dark.setColor(QPalette::ToolTipText, QColor(0xff, 0xff, 0xd0));
+    viewer->Browser()->setPalette(dark);
+    const QString css = viewer->Browser()->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("stijl.css"))).toString();
+    QVERIFY2(css.contains(QStringLiteral("body { color: #eeeeee; background: #202020; }")), qPrintable(css));
+    QVERIFY2(css.contains(QStringLiteral("p.tip { color: #ffffd0; background: #303010; }")), qPrintable(css));
+    viewer->close();
 }
 
 QTEST_MAIN(TestHelpViewer)

@@ -190,6 +190,7 @@ void TMainForm::CreateOtherWindows()
     if (m_otherWindowsCreated)
         return;
     m_otherWindowsCreated = true;
+    InstallHelpKey(qApp);
     m_formaatInfo = new TFormaatInfoForm(this);
     m_exportDlg = new TExportDlg(this);
     m_aboutBox = new TAboutBox(this);
@@ -581,7 +582,7 @@ void TMainForm::buildMenu()
     connect(ActBijwerken, &QAction::triggered, this, &TMainForm::BijwerkenExecute);
     connect(ActHelp, &QAction::triggered, this, [this] {
         SetStatusText(QStringLiteral("Helpbestand wordt geopend..."));
-        ShowHelp(this);
+        ShowHelp(this, HelpPageFor(this));
         SetStatusText(QString());
     });
     connect(ActVerzenden, &QAction::triggered, this, &TMainForm::VerzendenExecute);

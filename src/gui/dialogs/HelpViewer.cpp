@@ -6,8 +6,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
+#include <QShortcut>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -71,8 +79,19 @@ QVariant THelpBrowser::loadResource(int type, const QUrl &name)
         return QVariant();
     if (type == QTextDocument::HtmlResource)
         return DecodePage(*bytes);
-    if (type == QTextDocument::StyleSheetResource)
-        return QString::fromUtf8(*bytes);
+    if (type == QTextDocument::StyleSheetResource) {
+        // In a dark theme the page's colours give way to the desktop's, so the help stays
+        // readable; a light theme shows the pages as designed.
+        const QPalette pal = palette();
+        if (pal.color(QPalette::Base).lightness() >= 128)
+            return QString::fromUtf8(*bytes);
+        return QString::fromUtf8(*bytes)
+               + QStringLiteral("\nbody { color: %1; background: %2; }\nh1, h2 { color: %3; }\n"
+                                "p.tip { color: %4; background: %5; }\na { color: %6; }\n")
+                     .arg(pal.color(QPalette::Text).name(), pal.color(QPalette::Base).name(),
+                          pal.color(QPalette::Text).name(), pal.color(QPalette::ToolTipText).name(),
+                          pal.color(QPalette::ToolTipBase).name(), pal.color(QPalette::Link).name());
+    }
     return *bytes; // pictures: QTextDocument decodes the bytes itself
 }
 
@@ -84,13 +103,27 @@ THelpViewer::THelpViewer(std::unique_ptr<TChmBestand> file, const QString &fileN
     resize(820, 560);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    m_tree = new QTreeWidget(splitter);
+    // The left side: a search field over every page, then the contents.
+    auto *side = new QWidget(splitter);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    auto *searchLabel = new QLabel(QStringLiteral("&Zoeken:"), side);
+    m_search = new QLineEdit(side);
+    m_search->setObjectName(QStringLiteral("HelpZoeken"));
+    m_search->setAccessibleName(QStringLiteral("Zoeken in de help"));
+    m_search->setPlaceholderText(QStringLiteral("Woord op alle pagina's"));
+    m_search->setClearButtonEnabled(true);
+    searchLabel->setBuddy(m_search);
+    sideLayout->addWidget(searchLabel);
+    sideLayout->addWidget(m_search);
+    m_tree = new QTreeWidget(side);
+    sideLayout->addWidget(m_tree, 1);
     m_tree->setObjectName(QStringLiteral("HelpInhoud"));
     m_tree->setAccessibleName(QStringLiteral("Inhoud"));
     m_tree->setHeaderLabel(QStringLiteral("Inhoud"));
     m_tree->header()->hide();
     m_browser = new THelpBrowser(*m_file, splitter);
-    splitter->addWidget(m_tree);
+    splitter->addWidget(side);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 600});
@@ -122,7 +155,50 @@ THelpViewer::THelpViewer(std::unique_ptr<TChmBestand> file, const QString &fileN
     connect(m_browser, &QTextBrowser::sourceChanged, this,
             [this](const QUrl &url) { SelectInContents(PagePath(url)); });
 
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { Search(text); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        const QStringList pages = Search(m_search->text());
+        if (pages.isEmpty())
+            return;
+        if (!pages.contains(CurrentPage()))
+            ShowPage(pages.first());
+        m_browser->moveCursor(QTextCursor::Start);
+        m_browser->find(m_search->text().simplified().section(QLatin1Char(' '), 0, 0));
+    });
+    // Escape and Ctrl+W close the help, as in the desktop's other viewers.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+
     ShowPage(m_file->DefaultPage());
+}
+
+QString THelpViewer::PageText(const QString &page)
+{
+    auto it = m_pageTexts.find(page);
+    if (it == m_pageTexts.end()) {
+        const std::optional<QByteArray> bytes = m_file->Read(page);
+        it = m_pageTexts.insert(page, bytes ? QTextDocumentFragment::fromHtml(DecodePage(*bytes)).toPlainText() : QString());
+    }
+    return *it;
+}
+
+QStringList THelpViewer::Search(const QString &text)
+{
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList found;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const QString page = (*it)->data(0, Qt::UserRole).toString();
+        bool match = true;
+        if (!words.isEmpty()) {
+            const QString pageText = (*it)->text(0) + QLatin1Char('\n') + PageText(page);
+            for (const QString &w : words)
+                match = match && pageText.contains(w, Qt::CaseInsensitive);
+        }
+        (*it)->setHidden(!match);
+        if (match)
+            found << page;
+    }
+    return found;
 }
 
 THelpViewer::~THelpViewer() = default;
@@ -190,6 +266,14 @@ THelpViewer *ShowHelpFile(QWidget *parent, const QString &fileName)
     }
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (g_openViewer && g_openViewer->FileName() == path) {
+        // Over a modal dialog the window moves to that dialog, where it can be used.
+        if (parent && g_openViewer->parentWidget() != parent) {
+            const bool visible = g_openViewer->isVisible();
+            const QRect geometry = g_openViewer->geometry();
+            g_openViewer->setParent(parent, g_openViewer->windowFlags());
+            if (visible)
+                g_openViewer->setGeometry(geometry);
+        }
         g_openViewer->show();
         g_openViewer->raise();
         g_openViewer->activateWindow();
@@ -208,7 +292,66 @@ THelpViewer *ShowHelpFile(QWidget *parent, const QString &fileName)
     return viewer;
 }
 
-void ShowHelp(QWidget *parent)
+void ShowHelp(QWidget *parent, const QString &page)
 {
-    ShowHelpFile(parent, FindHelpFile(HelpFolders()));
+    // The help file already open is used again; else the first one found.
+    const QString file = g_openViewer ? g_openViewer->FileName() : FindHelpFile(HelpFolders());
+    THelpViewer *viewer = ShowHelpFile(parent, file);
+    if (viewer && !page.isEmpty())
+        viewer->ShowPage(page);
+}
+
+QString HelpPageFor(const QWidget *window)
+{
+    static const QHash<QString, QString> pages{
+        {QStringLiteral("MainForm"), QStringLiteral("/samenstellen.html")},
+        {QStringLiteral("KlantgegevensDlg"), QStringLiteral("/klantgegevens.html")},
+        {QStringLiteral("GegevensBevestingsDlg"), QStringLiteral("/klantgegevens.html")},
+        {QStringLiteral("InstellingenDlg"), QStringLiteral("/instellingen.html")},
+        {QStringLiteral("UpdateDlg"), QStringLiteral("/prijzen.html")},
+        {QStringLiteral("ReplaceDlg"), QStringLiteral("/prijzen.html")},
+        {QStringLiteral("FormaatInfoForm"), QStringLiteral("/prijzen.html")},
+        {QStringLiteral("ServiceAndLocationDlg"), QStringLiteral("/samenstellen.html")},
+        {QStringLiteral("ExportDlg"), QStringLiteral("/samenstellen.html")},
+        {QStringLiteral("EnlargedViewForm"), QStringLiteral("/kwaliteit.html")},
+        {QStringLiteral("VerzendenDlg"), QStringLiteral("/verzenden.html")},
+        {QStringLiteral("ConfirmCalculationDlg"), QStringLiteral("/verzenden.html")},
+    };
+    return window ? pages.value(window->objectName(), QStringLiteral("/index.html")) : QStringLiteral("/index.html");
+}
+
+namespace {
+
+// F1 anywhere: the help on the page about the window that has the keyboard. The main window
+// has its own F1 command, which runs the same way.
+class THelpKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_F1
+            || static_cast<QKeyEvent *>(event)->modifiers() != Qt::NoModifier)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *window = widget ? widget->window() : nullptr;
+        if (!window || qobject_cast<THelpViewer *>(window) || window->objectName() == QLatin1String("MainForm"))
+            return false;
+        ShowHelp(window->isModal() || QApplication::activeModalWidget() == window ? window : window->parentWidget(),
+                 HelpPageFor(window));
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallHelpKey(QObject *application)
+{
+    const QString name = QStringLiteral("HelpKey");
+    if (application->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return; // once for the whole program
+    auto *key = new THelpKey(application);
+    key->setObjectName(name);
+    application->installEventFilter(key);
 }
