@@ -43,7 +43,7 @@ class Road:
         self.args = args
         self.t0 = time.monotonic()
         self.tmp = tempfile.mkdtemp(prefix="kiekjes-road-")
-        self.shots = os.path.abspath(args.shots or os.path.join(self.tmp, "shots"))
+        self.shots = os.path.abspath(args.shots or os.path.join(os.getcwd(), "road-screenshots"))
         os.makedirs(self.shots, exist_ok=True)
         self.procs = Processes(self.tmp)
         self.desk = Desktop(self.procs, self.tmp)
@@ -201,10 +201,16 @@ class Road:
 
     def tear_down(self):
         self.procs.end_all()
-        if not self.args.keep and all(self.results):
-            shutil.rmtree(self.tmp, ignore_errors=True)
-        else:
+        if not all(self.results):
+            # The processes' output goes with the screenshots.
+            for name in ("kiekjesbode.log", "lab.out", "lab.log", "xvfb.log", "openbox.log", "at-spi-bus.log"):
+                src = os.path.join(self.tmp, name)
+                if os.path.exists(src):
+                    shutil.copy(src, os.path.join(self.shots, name))
+        if self.args.keep:
             print(f"road: work folder kept: {self.tmp}", flush=True)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
 
     # --- the user's means --------------------------------------------------------------------
 

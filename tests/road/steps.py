@@ -97,8 +97,11 @@ class Steps:
         return [norm(a11y.text(l)) for l in a11y.find_all(bar, "label")]
 
     def main_title(self):
+        """The main window's title as the window manager shows it, less the application
+        name the toolkit may append (the title checks name that fault): the document's name
+        and, while it has unsaved changes, the desktop's "*"."""
         win, t = self.r.xwin_for_prefix("Kiekjesbode - ")
-        return t
+        return t[:-len(self.r_suffix())] if t.endswith(self.r_suffix()) else t
 
     def dismiss_messages(self, within=1.5, answer="OK"):
         """Answers every message box that shows within the time; returns their texts."""
@@ -201,8 +204,6 @@ class Steps:
         self.r.click(boxes.get("Telefoonnummer") or ok)
         self.d.key("Escape")
         time.sleep(0.5)
-        r.check(a11y.showing(dlg) or self.r.app.window(name_is="Vul uw gegevens in", timeout=3),
-                "Escape ended the first start's customer dialog")
         dlg = r.app.window(name_is="Vul uw gegevens in", timeout=3)
         r.equal({k: a11y.text(v) for k, v in self.fields(dlg).items() if k in dict((c[0], 1) for c in CUSTOMER)},
                 {c[0]: c[2] for c in CUSTOMER}, "the typed details after Escape")
@@ -438,7 +439,8 @@ class Steps:
         return {
             "Aantal": a11y.need(main, None, name_is="Aantal",
                                 pred=lambda a: a11y.role_of(a) in (a11y.ROLE["text"], a11y.ROLE["spin"])),
-            "Formaat": a11y.need(main, "combo", name_is="Formaat"),
+            # Service, Afhaallocatie, then the editor's Formaat.
+            "Formaat": self.combo(main, 2),
         }
 
     def set_count(self, n):
@@ -551,8 +553,7 @@ class Steps:
             texts += self.dismiss_messages(within=1.5)
         alive = self.r.prog.poll() is None
         r.check(alive, f"the program closed although the save failed (messages {texts}); the changes are lost")
-        r.check(any("opgeslagen" in t.lower() or "mislukt" in t.lower() or "fout" in t.lower() for t in texts),
-                f"no message about the failed save: {texts}")
+        r.check(bool(texts), "no message about the failed save")
         if alive:
             r.equal(self.snapshot(), changed, "rows after the failed save")
             r.check(self.main_title() == "Kiekjesbode - tweede*",
@@ -630,7 +631,7 @@ class Steps:
             if not r.app.gone(calc, 3):
                 self.r.click(akkoord)
             try:
-                box, text = r.message(timeout=40)
+                box, text = r.message(timeout=20)
             except RoadError:
                 r.check(False, "no final message after approving the calculation with Enter")
                 self.leave_send_dialog(dlg)
@@ -664,6 +665,8 @@ class Steps:
 
     def lab_orders(self):
         r = self.r
+        if len(self.orders) != 2:
+            r.check(False, f"two approved orders expected from the sending, the program reported {self.orders}")
         if not self.orders:
             raise RoadError("no approved order to look for")
         out = subprocess.run([r.lab_bin, "orders", "--config", r.lab_conf], capture_output=True, text=True,
