@@ -20,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -31,11 +32,20 @@ from desktop import Desktop, NoDisplay, Processes, RoadError, wait_for  # noqa: 
 
 APP_TITLE = "Kiekjes Bode"          # message boxes carry the application title
 SUFFIX = " \u2014 " + APP_TITLE      # what the toolkit appends to a window title when let
-BUDGET = 270.0                        # seconds for the whole road, start-up included
+BUDGET = 240.0                        # no step starts after this many seconds
+HARD_LIMIT = 285                      # seconds; CTest's limit is 300
 
 
 class StepFailed(Exception):
     pass
+
+
+class OutOfTime(BaseException):
+    """The road's hard limit: not caught by a step, so every process still gets ended."""
+
+
+def out_of_time(signum, frame):
+    raise OutOfTime(f"the road ran out of its {HARD_LIMIT}s")
 
 
 class Road:
@@ -319,6 +329,9 @@ def explore(road):
 
 def main():
     args = parse_args()
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, out_of_time)
+    signal.alarm(HARD_LIMIT)
     road = Road(args)
     try:
         try:
@@ -331,7 +344,11 @@ def main():
             explore(road)
             return 0
         import steps
-        steps.walk(road)
+        try:
+            steps.walk(road)
+        except OutOfTime as e:
+            print(f"FAIL road: {e}", flush=True)
+            road.results.append(False)
         passed = sum(road.results)
         failed = len(road.results) - passed
         print(f"road took {time.monotonic() - road.t0:.0f}s", flush=True)

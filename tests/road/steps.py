@@ -123,15 +123,22 @@ class Steps:
         self.r.press(dlg, "Oké")
         self.r.check(self.r.app.gone(dlg, 5), "the service dialog stays open after Oké")
 
+    def file_dialog(self):
+        for w in self.r.app.windows():
+            if a11y.role_of(w) in (a11y.ROLE["dialog"], a11y.pyatspi.ROLE_FILE_CHOOSER) and \
+                    a11y.find(w, "text") is not None and a11y.find(w, "button", name_starts="Annuleren"):
+                return w
+        return None
+
+    def file_dialog_open(self, timeout):
+        try:
+            return wait_for("the file dialog", self.file_dialog, timeout=timeout, interval=0.2)
+        except RoadError:
+            return None
+
     def file_dialog_type(self, text, timeout=8.0):
         """Types a path into the program's file dialog and confirms it with Enter."""
-        def dialog():
-            for w in self.r.app.windows():
-                if a11y.role_of(w) in (a11y.ROLE["dialog"], a11y.pyatspi.ROLE_FILE_CHOOSER) and \
-                        a11y.find(w, "text") is not None and a11y.find(w, "button", name_starts="Annuleren"):
-                    return w
-            return None
-        dlg = wait_for("the file dialog", dialog, timeout=timeout, interval=0.2)
+        dlg = wait_for("the file dialog", self.file_dialog, timeout=timeout, interval=0.2)
         t = self.d.title(self.d.active_window()) or ""
         self.r.check(not t.endswith(self.r_suffix()), f"file dialog title {t!r} carries the application name")
         self.d.key("ctrl+a")
@@ -328,8 +335,9 @@ class Steps:
         add = a11y.need(self.main(), "button", name_is="Toevoegen")
         r.check(a11y.enabled(add), "Toevoegen stays disabled after the download")
         status = self.status_texts()
-        r.check(any(t.startswith("P&F-versie: ") and "20261201" in t.replace("-", "")[:30] or
-                    t.startswith("P&F-versie: ") for t in status), f"status bar after the download: {status}")
+        version = "P&F-versie: " + "".join(reversed(r.catalogue["date"].split("-"))) + \
+            f"-{r.catalogue['edition']:02d}"
+        r.check(version in status, f"status bar after the download: {status}, expected {version!r}")
 
         # The settings dialog now offers the formats, and closes with Toepassen and Annuleren.
         formats = [f["name"] for f in r.catalogue["formats"]]
@@ -383,7 +391,11 @@ class Steps:
         r = self.r
         main = self.main()
         r.title_is(MAIN_NEW, timeout=3)
-        self.r.click(a11y.need(main, "button", name_is="Toevoegen"))
+        # Enter in the main window presses its default button, Toevoegen.
+        self.d.key("Return")
+        if not self.file_dialog_open(3):
+            r.check(False, "Enter in the main window does not press Toevoegen")
+            self.r.click(a11y.need(main, "button", name_is="Toevoegen"))
         self.file_dialog_type(" ".join(f'"{p}"' for p in r.photos[:2]))
         wait_for("two rows", lambda: len(self.rows()[1]) == 2, timeout=15)
         self.dismiss_messages(within=0.5)
@@ -479,8 +491,10 @@ class Steps:
 
         def look(what, expect_sel=None):
             time.sleep(0.25)
+            nonlocal before
             now = self.snapshot()
-            r.check(now == before, f"{what} changed rows: {now} (was {before})")
+            if not r.check(now == before, f"{what} changed rows: {now} (was {before})"):
+                before = now  # judge the next move on its own
             t = self.main_title()
             r.check(t == "Kiekjesbode - eerste", f"{what} marked the order modified: title {t!r}")
             if expect_sel is not None:
@@ -503,6 +517,17 @@ class Steps:
         look("Shift+Up twice", [0, 1])
         self.d.key("ctrl+a")
         look("Ctrl+A", [0, 1, 2])
+        # Delete in the list deletes the selection through the same question as Verwijderen.
+        self.r.click(self.row_at(2))
+        self.d.key("Delete")
+        box = r.no_message(2)
+        if r.check(box is not None, "Delete in the order list asks nothing"):
+            text = norm("\n".join(a11y.text(l) for l in a11y.find_all(box, "label")))
+            r.equal(text, "Weet u zeker dat u 1 item(s) wilt verwijderen?", "question of Delete")
+            r.answer(box, "Nee")
+        look("Delete answered Nee")
+        self.r.click(self.row_at(0))
+        self.d.key("ctrl+a")
         # Edits in the side panel apply to every selected row.
         fmt = "13 x 18"
         self.set_count(4)
@@ -542,7 +567,10 @@ class Steps:
         aside = target + ".bewaard"
         os.rename(target, aside)
         os.mkdir(target)
-        self.d.key("alt+F4")
+        self.d.key("ctrl+q")
+        if r.no_message(3) is None:
+            r.check(False, "Ctrl+Q does not quit")
+            self.d.key("alt+F4")
         box, text = r.message()
         r.equal(norm(text), "Wilt u de wijzigingen opslaan?", "question when closing a changed order")
         r.answer(box, "Ja")
