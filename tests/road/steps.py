@@ -600,6 +600,11 @@ class Steps:
             except RoadError:
                 r.check(False, f"the program stays open after saving: {self.dismiss_messages(within=1)}")
         self.r.end_program()
+        # Start-up wrote the lab's address from the system-wide file into the user's settings.
+        conf = os.path.join(self.r.env["XDG_CONFIG_HOME"], "Lichtvonk Nu", "Kiekjesbode.conf")
+        stored = open(conf, encoding="utf-8").read() if os.path.exists(conf) else ""
+        r.check("Host=127.0.0.1" in stored.splitlines() and f"Port={self.r.lab_port}" in stored.splitlines(),
+                f"the user's settings do not hold the lab's address from kiekjesbode.conf: {stored[:200]!r}")
         # Start again: the details are known, the new order asks for service and location.
         self.r.start_program()
         try:
