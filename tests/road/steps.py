@@ -623,6 +623,17 @@ class Steps:
 
     def send(self):
         r = self.r
+        # Four formats, so the lab's calculation has lines enough to test its dialog's size;
+        # the fourth row is the first photo once more, dropped again.
+        view = self.list_view()
+        x, y = a11y.center(view)
+        self.d.drop_files(self.r.xwin_for_prefix("Kiekjesbode - ")[0].id, x, y, [r.photos[0]])
+        wait_for("a fourth row", lambda: len(self.snapshot()) == 4, timeout=15)
+        for row, fmt in ((0, "10 x 15"), (1, "9 x 13"), (3, "15 x 20")):
+            self.r.click(self.row_at(row))
+            self.pick(self.editor()["Formaat"], fmt)
+            wait_for("the format change to end", lambda: self.snapshot()[row][2] == fmt, timeout=10)
+            self.dismiss_messages(within=0.3)
         rows = self.snapshot()
         prints = sum(int(row[1]) for row in rows)
         first = self.send_once(prints, approve="Enter")
@@ -646,7 +657,7 @@ class Steps:
         calc = r.window("Bevestigen...", role="dialog", timeout=30)
         akkoord = a11y.need(calc, "button", name_is="Akkoord")
         table = a11y.find(calc, "table") or a11y.find(calc, "tree_table")
-        if table is not None:
+        if r.check(table is not None, "the calculation shows no table"):
             _, lines = a11y.table_rows(table)
             names = [row[0] for row in lines]
             r.check("Totaal" in names, f"calculation without Totaal: {lines}")
@@ -713,8 +724,7 @@ class Steps:
         want = {hashlib.sha256(open(p, "rb").read()).hexdigest() for p in r.photos}
         for n in self.orders:
             line = listed.get(n)
-            r.check(line is not None and "compleet" in line and " 3/3" in line.replace("  ", " "),
-                    f"order {n} in the lab's listing: {line!r}")
+            r.check(line is not None and "compleet" in line, f"order {n} in the lab's listing: {line!r}")
             folder = os.path.join(r.lab_spool, "orders", str(n))
             got = set()
             if os.path.isdir(folder):
