@@ -363,7 +363,12 @@ class Steps:
             else:
                 r.check(False, "the settings dialog cannot be closed at all: the program is ended and started again")
                 self.restart()
-                break
+                return
+        # A new order now asks for service and pickup location, as at every start with a
+        # catalogue.
+        self.d.key("ctrl+n")
+        self.service_dialog(timeout=8)
+        r.title_is(MAIN_NEW, timeout=5)
 
     def restart(self):
         """Ends the program by its pid and starts it again. The details typed at the first
