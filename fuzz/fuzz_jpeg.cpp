@@ -8,8 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TDecodeOptions options;
-    options.maxPixels = 4'000'000;  // keeps every input quick; the limit itself is tested
     for (TDecodeScale scale : {TDecodeScale::Full, TDecodeScale::Eighth}) {
+        // The limit is on the decoded picture: photos of at most 4 megapixels at either scale
+        // keep every input quick; the limit itself is tested.
+        options.maxPixels = scale == TDecodeScale::Full ? 4'000'000 : 4'000'000 / 64;
         options.scale = scale;
         options.keepPicture = scale == TDecodeScale::Full;
         const TDecodeResult result = DecodeJpegData(data, size, options);

@@ -18,8 +18,8 @@ void TestGeheugen::kilobytes_data()
     QTest::addColumn<qulonglong>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("2 GiB") << 2147483648ull << "2.097.152 KB";
-    QTest::newRow("zero") << 0ull << " KB";
-    QTest::newRow("below half a kilobyte") << 511ull << " KB";
+    QTest::newRow("zero") << 0ull << "0 KB";
+    QTest::newRow("below half a kilobyte") << 511ull << "0 KB";
     QTest::newRow("half a kilobyte") << 512ull << "1 KB";
     QTest::newRow("999 KB") << 999ull * 1024 << "999 KB";
     QTest::newRow("1000 KB") << 1000ull * 1024 << "1.000 KB";
@@ -51,6 +51,7 @@ void TestGeheugen::statusUitProc()
     const QByteArray status = "Name:\tkiekjesbode\nVmPeak:\t  300000 kB\nVmSize:\t  204800 kB\n";
     const TGeheugenStatus s = GeheugenStatusUit(meminfo, status, 0);
     QCOMPARE(s.totaalFysiek, 2147483648ull);
+    QCOMPARE(s.beschikbaarFysiek, 536870912ull);
     QCOMPARE(s.belasting, 75);
     QCOMPARE(s.totaalPagefile, 1073741824ull);
     QCOMPARE(s.vrijPagefile, 268435456ull);

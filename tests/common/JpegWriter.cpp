@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
 
-QByteArray WriteJpeg(const QImage &source, const TJpegWriteOptions &options)
+namespace {
+
+// Encodes a picture of width x height whose rows `fillRow` writes, one at a time, in the
+// encoder's input layout (3, 1 or 4 bytes a pixel by the kind).
+QByteArray encode(int width, int height, const TJpegWriteOptions &options,
+                  const std::function<void(int, uint8_t *)> &fillRow)
 {
-    const QImage picture = source.convertToFormat(QImage::Format_BGR888);
     jpeg_compress_struct cinfo;
     jpeg_error_mgr error;
     cinfo.err = jpeg_std_error(&error);  // the inputs here are always valid; errors exit
@@ -20,8 +26,8 @@ QByteArray WriteJpeg(const QImage &source, const TJpegWriteOptions &options)
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
 
-    cinfo.image_width = JDIMENSION(picture.width());
-    cinfo.image_height = JDIMENSION(picture.height());
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
     switch (options.kind) {
     case TJpegKind::Colour: cinfo.input_components = 3; cinfo.in_color_space = JCS_EXT_BGR; break;
     case TJpegKind::Grey: cinfo.input_components = 1; cinfo.in_color_space = JCS_GRAYSCALE; break;
@@ -46,10 +52,26 @@ QByteArray WriteJpeg(const QImage &source, const TJpegWriteOptions &options)
     cinfo.restart_in_rows = options.restartRows;
     jpeg_start_compress(&cinfo, TRUE);
 
-    std::vector<uint8_t> row(size_t(picture.width()) * 4);
+    std::vector<uint8_t> row(size_t(width) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
-        const uint8_t *in = picture.constScanLine(int(cinfo.next_scanline));
+        fillRow(int(cinfo.next_scanline), row.data());
         JSAMPROW rowPointer = row.data();
+        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+} // namespace
+
+QByteArray WriteJpeg(const QImage &source, const TJpegWriteOptions &options)
+{
+    const QImage picture = source.convertToFormat(QImage::Format_BGR888);
+    return encode(picture.width(), picture.height(), options, [&](int y, uint8_t *row) {
+        const uint8_t *in = picture.constScanLine(y);
         for (int x = 0; x < picture.width(); ++x, in += 3) {
             switch (options.kind) {
             case TJpegKind::Colour: row[x * 3] = in[0]; row[x * 3 + 1] = in[1]; row[x * 3 + 2] = in[2]; break;
@@ -59,13 +81,15 @@ QByteArray WriteJpeg(const QImage &source, const TJpegWriteOptions &options)
                 row[x * 4] = in[2]; row[x * 4 + 1] = in[1]; row[x * 4 + 2] = in[0]; row[x * 4 + 3] = 255; break;
             }
         }
-        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+    });
+}
+
+QByteArray WriteGreyJpeg(int width, int height, uint8_t grey)
+{
+    TJpegWriteOptions options;
+    options.kind = TJpegKind::Grey;
+    options.quality = 50;
+    return encode(width, height, options, [width, grey](int, uint8_t *row) { std::memset(row, grey, size_t(width)); });
 }
 
 QImage PhotoLikePicture(int width, int height, uint32_t seed)

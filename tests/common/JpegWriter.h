@@ -24,6 +24,10 @@ struct TJpegWriteOptions {
 // the colours come back as they went in.
 QByteArray WriteJpeg(const QImage &picture, const TJpegWriteOptions &options = {});
 
+// A grey photo of one shade, encoded row by row from a single row: a photo of any size, even
+// hundreds of megapixels, costs little memory to make and a few megabytes as a file.
+QByteArray WriteGreyJpeg(int width, int height, uint8_t grey);
+
 // A picture with the texture of a photo: smooth gradients and fine noise, so that the
 // entropy-coded data is about as large as a camera's. Same seed, same picture.
 QImage PhotoLikePicture(int width, int height, uint32_t seed = 1);

@@ -3,6 +3,7 @@
 // as a user does, and checking that every control can be named by a screen reader.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QTest>
 #include <QWidget>
@@ -52,4 +53,34 @@ inline QStringList controlsWithoutName(QWidget *root)
         missing << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
     }
     return missing;
+}
+
+// The title as the window manager is given it: the "[*]" mark becomes "*" while the window
+// is modified and disappears otherwise; "[*][*]" stands for a literal "[*]".
+inline QString shownTitle(const QWidget &w)
+{
+    QString t = w.windowTitle();
+    const QChar keep(0xE000);
+    t.replace(QStringLiteral("[*][*]"), QString(keep));
+    t.replace(QStringLiteral("[*]"), w.isWindowModified() ? QStringLiteral("*") : QString());
+    t.replace(keep, QStringLiteral("[*]"));
+    return t;
+}
+
+// What a screen reader reads for a widget: its accessible name, and the names of the objects
+// that label it (label buddies, the titled box around it).
+inline QString readName(QWidget *w)
+{
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+inline QStringList readLabels(QWidget *w)
+{
+    QStringList names;
+    if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w)) {
+        for (const auto &relation : i->relations(QAccessible::Label))
+            names << relation.first->text(QAccessible::Name);
+    }
+    return names;
 }

@@ -4,6 +4,7 @@
 #include "dialogs/PrAbout.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 
 class TestAboutBox : public QObject {
@@ -12,6 +13,8 @@ private slots:
     void init();
     void cleanup();
     void figuresOnShowing();
+    void linuxFiguresNoneEmpty_data();
+    void linuxFiguresNoneEmpty();
     void refreshedOnlyWhileOpen();
     void versionTextAndLayout();
     void okCloses();
@@ -53,9 +56,46 @@ void TestAboutBox::figuresOnShowing()
     QCOMPARE(control<QLabel>(m_box, "PhysMem")->text(), QStringLiteral("2.097.152 KB"));
     QCOMPARE(control<QLabel>(m_box, "FreeRes")->text(), QStringLiteral("45 %"));
     QCOMPARE(control<QLabel>(m_box, "TotalPage")->text(), QStringLiteral("1.048.576 KB"));
-    QCOMPARE(control<QLabel>(m_box, "AvailPage")->text(), QStringLiteral(" KB"));
+    QCOMPARE(control<QLabel>(m_box, "AvailPage")->text(), QStringLiteral("0 KB"));
     QCOMPARE(control<QLabel>(m_box, "TotalVirtual")->text(), QStringLiteral("137.438.953.472 KB"));
     QCOMPARE(control<QLabel>(m_box, "AvailVirtual")->text(), QStringLiteral("137.438.953.471 KB"));
+}
+
+void TestAboutBox::linuxFiguresNoneEmpty_data()
+{
+    QTest::addColumn<bool>("ofThisComputer");
+    QTest::newRow("this computer") << true;
+    QTest::newRow("no swap, nothing known") << false;
+}
+
+void TestAboutBox::linuxFiguresNoneEmpty()
+{
+    // Every figure shows a number, also a computer without swap; the captions speak of what
+    // Linux has, not of Windows or its page file.
+    QFETCH(bool, ofThisComputer);
+    if (ofThisComputer)
+        m_box->SetGeheugenBron(LeesGeheugenStatus);
+    else
+        m_box->SetGeheugenBron([] { return TGeheugenStatus{}; });
+    m_box->show();
+    const QRegularExpression figure(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{3})* (KB|%)$"));
+    const QStringList names{"PhysMem", "AvailPhys", "FreeRes", "TotalPage", "AvailPage", "TotalVirtual", "AvailVirtual"};
+    for (const QString &name : names) {
+        auto *value = control<QLabel>(m_box, name.toLatin1().constData());
+        QVERIFY2(figure.match(value->text()).hasMatch(), qPrintable(name + QLatin1String(": '") + value->text() + QLatin1Char('\'')));
+        // A screen reader reads the figure, labelled by its caption.
+        QCOMPARE(readName(value), value->text());
+        QCOMPARE(readLabels(value).size(), 1);
+    }
+    QStringList captions;
+    for (QLabel *label : m_box->findChildren<QLabel *>())
+        if (label->buddy())
+            captions << label->text();
+    QCOMPARE(captions.size(), names.size());
+    for (const QString &caption : captions) {
+        QVERIFY2(!caption.contains(QLatin1String("Windows")) && !caption.contains(QLatin1String("page")), qPrintable(caption));
+    }
+    QVERIFY(captions.contains(QStringLiteral("Wisselgeheugen (swap), vrij")));
 }
 
 void TestAboutBox::refreshedOnlyWhileOpen()

@@ -1,6 +1,7 @@
 // The enlarged view driven as a user does it, on an order model with generated photos. The
 // window runs through Execute; the modal run is replaced by a queued handler (TModal), so no
 // test waits on a modal loop.
+#include "AddressSpaceLimit.h"
 #include "CatalogueFixture.h"
 #include "GuiTestHelpers.h"
 #include "JpegWriter.h"
@@ -121,6 +122,7 @@ private slots:
     void fourTurnsAndNavigationGiveTheOriginal();
     void missingPhotoShowsBlank();
     void rotatePreviewForTheMainWindow();
+    void rotationWithoutMemoryKeepsPicture();
     void decodingProgress();
     void minimumSize();
     void largePictureSampledBeforePainting_data();
@@ -643,6 +645,34 @@ void TestEnlargedView::rotatePreviewForTheMainWindow()
     QCOMPARE(preview->cursor().shape(), Qt::PointingHandCursor);
     // An empty preview stays empty; neither a bar nor an area is needed.
     QVERIFY(RotatePreview(QImage(), false, nullptr, nullptr).isNull());
+}
+
+void TestEnlargedView::rotationWithoutMemoryKeepsPicture()
+{
+    // No memory for the turned picture: a message in Dutch, the view's picture comes back as
+    // it was, and the bar and the cursor are put back.
+    if (!TAddressSpaceLimit::possible())
+        QSKIP("the address sanitizer leaves no address space to limit");
+    QWidget panel;
+    auto *preview = new QLabel(&panel);
+    auto *bar = new QProgressBar(preview);
+    bar->hide();
+    panel.show();
+    const QImage picture(8192, 6144, QImage::Format_BGR888); // 144 MB, never written to
+    QVERIFY(!picture.isNull());
+    TMessageBox::clearShown();
+    QImage kept;
+    {
+        TAddressSpaceLimit limit(64 << 20);
+        QVERIFY(limit.active());
+        kept = RotatePreview(picture, true, bar, preview);
+    }
+    QCOMPARE(TMessageBox::shownTexts(),
+             QStringList{QStringLiteral("De foto kan niet gedraaid worden.\rEr is onvoldoende geheugen voor een "
+                                        "afbeelding van 6144 × 8192 pixels.")});
+    QCOMPARE(kept.cacheKey(), picture.cacheKey());
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!preview->testAttribute(Qt::WA_SetCursor));
 }
 
 void TestEnlargedView::decodingProgress()

@@ -18,6 +18,7 @@ private slots:
     void okTakesChoiceBack();
     void cancelLeavesRecord();
     void namesAndLayout();
+    void screenReaderReadsValues();
 
 private:
     static TKlantGegevens klant();
@@ -144,6 +145,23 @@ void TestGegevensBevestigingsDlg::namesAndLayout()
     QCOMPARE(controlsWithoutName(m_dlg), QStringList());
     QCOMPARE(m_dlg->windowTitle(), QStringLiteral("Bevestig uw naam-/adres-gegevens"));
     QCOMPARE(m_dlg->minimumSize(), m_dlg->maximumSize());
+}
+
+void TestGegevensBevestigingsDlg::screenReaderReadsValues()
+{
+    // The name and the address are read as what they say, labelled by their boxes, also
+    // after a second filling with other details.
+    auto *naam = control<QLabel>(m_dlg, "LblNaam");
+    auto *adres = control<QLabel>(m_dlg, "LblAdres");
+    TKlantGegevens k = klant();
+    for (const QString &achternaam : {QStringLiteral("Jansen"), QStringLiteral("Pietersen")}) {
+        k.Achternaam = achternaam;
+        m_dlg->Fill(k);
+        QCOMPARE(readName(naam), QStringLiteral("Dhr. Jan ") + achternaam);
+        QCOMPARE(readName(adres), QStringLiteral("Kade 7\n0123 AB  Veldmeer"));
+    }
+    QCOMPARE(readLabels(naam), QStringList{QStringLiteral("Naam")});
+    QCOMPARE(readLabels(adres), QStringList{QStringLiteral("Adres")});
 }
 
 QTEST_MAIN(TestGegevensBevestigingsDlg)

@@ -21,6 +21,8 @@ private slots:
     void postcodeRules();
     void keyFilters_data();
     void keyFilters();
+    void deleteAndEscapeInEveryBox_data();
+    void deleteAndEscapeInEveryBox();
     void lettersBecomeCapitals();
     void pastedPostcodeRefused();
     void applyStoresFields();
@@ -169,6 +171,41 @@ void TestKlantgegevensDlg::keyFilters()
     // Backspace (a control key) always passes.
     QTest::keyClick(e, Qt::Key_Backspace);
     QCOMPARE(e->text(), shown.chopped(1));
+}
+
+void TestKlantgegevensDlg::deleteAndEscapeInEveryBox_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("afterDelete");
+    QTest::newRow("postcode digits") << "EdPcCijfers" << "1234" << "234";
+    QTest::newRow("postcode letters") << "EdPcLetters" << "AB" << "B";
+    QTest::newRow("telephone") << "EdTelefoon" << "012-3456789" << "12-3456789";
+    QTest::newRow("e-mail, no filter") << "EdEmail" << "els@example.org" << "ls@example.org";
+}
+
+void TestKlantgegevensDlg::deleteAndEscapeInEveryBox()
+{
+    // Delete removes the character after the cursor and Escape cancels the dialog, whichever
+    // box has the focus; the key filters only judge typed characters.
+    QFETCH(QString, box);
+    QFETCH(QString, shown);
+    QFETCH(QString, afterDelete);
+    const TKlantGegevens k = filled();
+    openWith(k);
+    QLineEdit *e = edit(box.toLatin1().constData());
+    QCOMPARE(e->text(), shown);
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Home);
+    // The keys as the X server gives them, with the control character each one types.
+    QTest::sendKeyEvent(QTest::Click, e, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+    QCOMPARE(e->text(), afterDelete);
+    QTest::sendKeyEvent(QTest::Click, e, Qt::Key_Escape, QString(QChar(0x1b)), Qt::NoModifier);
+    QVERIFY(!m_dlg->isVisible());
+    QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
+    TKlantGegevens out;
+    m_dlg->GetGegevens(out);
+    QCOMPARE(out, k);
 }
 
 void TestKlantgegevensDlg::lettersBecomeCapitals()

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProcess>
@@ -38,6 +39,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "CatalogueFixture.h"
 #include <QToolButton>
@@ -112,6 +115,14 @@ private slots:
     void staleGuardDoesNotBlock();
     void guardEndsWithItsProcess();
     void windowDrawnBeforeTheOthers();
+    void selectingChangesNoRow();
+    void countOutsideTheArrowsStays_data();
+    void countOutsideTheArrowsStays();
+    void batchKeepsTheFormatItStartedWith();
+    void keysOfTheMainWindow();
+    void filesFromTheDesktop();
+    void stoppingABatchKeepsWhatWasAdded();
+    void windowRemembersItsPlace();
 
 private:
     std::unique_ptr<TMainForm> makeWindow(bool withCatalogue = true, bool customerKnown = true);
@@ -212,7 +223,7 @@ void TestMainForm::startWithoutCatalogue()
     QVERIFY(!w->BtnAdd->isEnabled());
     QVERIFY(w->ActToevoegen->isEnabled());
     QCOMPARE(w->CbxFormaat->count(), 0);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - Naamloos"));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - Naamloos"));
 }
 
 void TestMainForm::startWithDamagedCatalogue()
@@ -377,9 +388,15 @@ void TestMainForm::dropOfMixedNames()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w.get(), &drop);
-    QCOMPARE(w->Model().Count(), 2);
+    // The drop returns before the photos are checked, so the program it came from goes on.
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(w->Model().Count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 2, 5000);
     QCOMPARE(w->Progress().text(), QStringLiteral("3 bestanden zijn verwerkt"));
-    QVERIFY(TMessageBox::shownTexts().isEmpty());
+    // What was not a photo is named, not silently dropped.
+    QCOMPARE(TMessageBox::shownTexts(),
+             QStringList{QStringLiteral("Deze bestanden zijn geen JPEG-foto's en zijn niet toegevoegd:\r - ")
+                         + QFileInfo(other).fileName()});
     delete mime;
 }
 
@@ -489,7 +506,7 @@ void TestMainForm::saveAndReopen()
         addPhotos(*w, {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
         TFileDialog::setNextFileName(order);
         w->ActOpslaan->trigger();
-        QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - mijn order"));
+        QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - mijn order"));
         QVERIFY(!w->Modified());
         QVERIFY(w->HasFile());
         TMessageBox::setNextAnswer(QMessageBox::Ok);
@@ -499,7 +516,7 @@ void TestMainForm::saveAndReopen()
     TFileDialog::setNextFileName(order);
     w->ActOpenen->trigger();
     QCOMPARE(w->Model().Count(), 2);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - mijn order"));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - mijn order"));
     QCOMPARE(w->StatusText(1), QStringLiteral("Orderwaarde: € 0,78"));
     QVERIFY(!w->Modified());
 }
@@ -517,7 +534,7 @@ void TestMainForm::openNewerVersionFails()
     TFileDialog::setNextFileName(newer);
     w->ActOpenen->trigger();
     QVERIFY(TMessageBox::shownTexts().contains(QStringLiteral("Het bestand kan niet geladen worden!")));
-    QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - Naamloos"));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - Naamloos"));
     QCOMPARE(w->Model().Count(), 0);
     QVERIFY(!w->Modified());
     // The file that failed was not written over.
@@ -729,6 +746,14 @@ void TestMainForm::secondInstanceWakesFirst()
     TSingleInstance second(key);
     QVERIFY(!second.Claim());
     QVERIFY(woken.wait(3000));
+
+    // A second start with files hands them over, names with line breaks and all.
+    QSignalSpy files(&first, &TSingleInstance::filesRequested);
+    const QStringList names{QStringLiteral("/foto's/één.jpg"), QStringLiteral("/a\nb/order.obn")};
+    TSingleInstance third(key);
+    QVERIFY(!third.Claim(names));
+    QVERIFY(files.wait(3000));
+    QCOMPARE(files.first().first().toStringList(), names);
 }
 
 void TestMainForm::staleGuardDoesNotBlock()
@@ -813,6 +838,333 @@ void TestMainForm::windowDrawnBeforeTheOthers()
     QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
     QCOMPARE(w.Model().Count(), 1);
     QCOMPARE(painted.count(), 1);
+}
+
+namespace {
+
+// What a row holds that the editor can change.
+QString rowValues(const TOrderItem &it)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(it.Aantal).arg(it.Formaat).arg(int(it.Glans)).arg(int(it.Afwerking));
+}
+
+QStringList allRowValues(TMainForm &w)
+{
+    QStringList values;
+    for (int r = 0; r < w.Model().Count(); ++r)
+        values << rowValues(w.Model().Item(r));
+    return values;
+}
+
+} // namespace
+
+// Selecting, clicking and navigating show rows; they never change one, and the order stays
+// unmodified. A value the user then sets applies to every selected row.
+void TestMainForm::selectingChangesNoRow()
+{
+    auto w = makeWindow();
+    addPhotos(*w, {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")), photo(QStringLiteral("c.jpg")),
+                   photo(QStringLiteral("d.jpg"))});
+    // Rows that differ in every value the editor shows.
+    w->Model().SetCount({0}, 5, {});
+    w->Model().SetPaper({1}, 1);
+    w->Model().SetFinish({2}, AfwerkingSepia);
+    w->Model().SetFormat({3}, QStringLiteral("13 x 18"), true, {});
+    TFileDialog::setNextFileName(m_dir->filePath(QStringLiteral("kijken.obn")));
+    QVERIFY(w->OpslaanAlsExecute());
+    QVERIFY(!w->Modified());
+    const QStringList before = allRowValues(*w);
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+    auto rowCentre = [&](int row) { return w->ListView->visualRect(w->Model().index(row, 0)).center(); };
+    QWidget *vp = w->ListView->viewport();
+    const QList<QPair<const char *, std::function<void()>>> steps{
+        {"klik", [&] { QTest::mouseClick(vp, Qt::LeftButton, {}, rowCentre(0)); }},
+        {"ctrl+klik", [&] { QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, rowCentre(2)); }},
+        {"shift+klik", [&] { QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, rowCentre(3)); }},
+        {"klik in de selectie", [&] { QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, rowCentre(1)); }},
+        {"pijltjes", [&] {
+             w->ListView->setFocus();
+             QTest::keyClick(w->ListView, Qt::Key_Up);
+             QTest::keyClick(w->ListView, Qt::Key_Down);
+         }},
+        {"shift+pijltjes", [&] {
+             QTest::keyClick(w->ListView, Qt::Key_Up, Qt::ShiftModifier);
+             QTest::keyClick(w->ListView, Qt::Key_Up, Qt::ShiftModifier);
+         }},
+        {"ctrl+a", [&] { QTest::keyClick(w->ListView, Qt::Key_A, Qt::ControlModifier); }},
+        {"spatie", [&] { QTest::keyClick(w->ListView, Qt::Key_Space); }},
+        {"navigatie", [&] {
+             QTest::mouseClick(w->BitBtnEnd, Qt::LeftButton);
+             QTest::mouseClick(w->BitBtnPrevious, Qt::LeftButton);
+             QTest::mouseClick(w->BitBtnHome, Qt::LeftButton);
+             QTest::mouseClick(w->BitBtnNext, Qt::LeftButton);
+         }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        QCoreApplication::processEvents();
+        QVERIFY2(w->CurrentItem() >= 0, name);
+        QCOMPARE(allRowValues(*w), before);
+        QVERIFY2(!w->Modified(), name);
+        QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - kijken"));
+    }
+    QVERIFY(TMessageBox::shownTexts().isEmpty());
+
+    // The editor shows the first selected row; an edit goes to the whole selection.
+    w->ListView->setFocus();
+    QTest::keyClick(w->ListView, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->CurrentItem(), 0);
+    QCOMPARE(w->LedAantal->text(), QStringLiteral("5"));
+    w->LedAantal->setFocus();
+    w->LedAantal->selectAll();
+    QTest::keyClicks(w->LedAantal, QStringLiteral("2"));
+    for (int r = 0; r < 4; ++r)
+        QCOMPARE(w->Model().Item(r).Aantal, uint16_t(2));
+    QVERIFY(w->Modified());
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - kijken*"));
+    clickChoice(qobject_cast<QAbstractButton *>(w->AfwerkingGroup->button(1)));
+    for (int r = 0; r < 4; ++r)
+        QCOMPARE(int(w->Model().Item(r).Afwerking), 1);
+    // Setting a value every selected row already has changes nothing.
+    QVERIFY(w->OpslaanExecute());
+    clickChoice(qobject_cast<QAbstractButton *>(w->AfwerkingGroup->button(1)));
+    w->LedAantal->selectAll();
+    QTest::keyClicks(w->LedAantal, QStringLiteral("2"));
+    QVERIFY(!w->Modified());
+}
+
+// A count the arrows cannot take (from an order file, or a stored default) is shown whole
+// and stays until the user edits it.
+void TestMainForm::countOutsideTheArrowsStays_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("0") << 0;
+    QTest::newRow("1000") << 1000;
+    QTest::newRow("1500") << 1500;
+    QTest::newRow("65535") << 65535;
+}
+
+void TestMainForm::countOutsideTheArrowsStays()
+{
+    QFETCH(int, count);
+    const QString order = m_dir->filePath(QStringLiteral("groot.obn"));
+    {
+        auto w = makeWindow();
+        addPhotos(*w, {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
+        TOrderItem it = w->Model().Item(0);
+        it.Aantal = uint16_t(count);
+        w->Model().SetItem(0, it);
+        TFileDialog::setNextFileName(order);
+        QVERIFY(w->OpslaanAlsExecute());
+        TMessageBox::setNextAnswer(QMessageBox::Ok);
+        w->close();
+    }
+    auto w = makeWindow();
+    TFileDialog::setNextFileName(order);
+    w->ActOpenen->trigger();
+    QCOMPARE(w->Model().Count(), 2);
+    const QString value = w->StatusText(1);
+    QWidget *vp = w->ListView->viewport();
+    for (int row : {0, 1, 0}) {
+        QTest::mouseClick(vp, Qt::LeftButton, {}, w->ListView->visualRect(w->Model().index(row, 0)).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(w->CurrentItem(), row);
+    }
+    QCOMPARE(w->LedAantal->text(), QString::number(count));
+    QCOMPARE(int(w->Model().Item(0).Aantal), count);
+    QCOMPARE(cell(*w, 0, TOrderModel::ColAantal), QString::number(count));
+    QCOMPARE(w->StatusText(1), value);
+    QVERIFY(!w->Modified());
+    // The user's own edit replaces it.
+    w->LedAantal->setFocus();
+    w->LedAantal->selectAll();
+    QTest::keyClicks(w->LedAantal, QStringLiteral("7"));
+    QCOMPARE(int(w->Model().Item(0).Aantal), 7);
+    QVERIFY(w->Modified());
+}
+
+// The settings may change while a batch of photos is added (the window stays usable): every
+// row keeps the format the batch started with, rated for that format.
+void TestMainForm::batchKeepsTheFormatItStartedWith()
+{
+    auto w = makeWindow();
+    QCOMPARE(w->Settings().Formaat, QStringLiteral("10 x 15"));
+    QTimer::singleShot(0, w.get(), [&w] {
+        TInstellingen s = w->Settings();
+        s.Formaat = QStringLiteral("Poster");
+        w->SetSettings(s);
+    });
+    const QStringList photos{photo(QStringLiteral("a.jpg"), 3000, 2000), photo(QStringLiteral("b.jpg"), 3000, 2000),
+                             photo(QStringLiteral("c.jpg"), 3000, 2000)};
+    addPhotos(*w, photos);
+    QCOMPARE(w->Settings().Formaat, QStringLiteral("Poster"));
+    QCOMPARE(w->Model().Count(), 3);
+    const TOrderItem first = w->Model().Item(0);
+    for (int r = 0; r < 3; ++r) {
+        const TOrderItem it = w->Model().Item(r);
+        QCOMPARE(it.Formaat, QStringLiteral("10 x 15"));
+        QCOMPARE(it.Lengte, first.Lengte);
+        QCOMPARE(it.Kwaliteit, first.Kwaliteit);
+    }
+    // The next batch takes the new settings.
+    addPhotos(*w, {photo(QStringLiteral("d.jpg"), 3000, 2000)});
+    QCOMPARE(w->Model().Item(3).Formaat, QStringLiteral("Poster"));
+}
+
+// Enter presses "&Toevoegen" (the default button), Delete in the list asks the question of
+// "Verwijderen", Ctrl+Q closes as Alt+F4 does.
+void TestMainForm::keysOfTheMainWindow()
+{
+    auto w = makeWindow();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TFileDialog::setNextFileNames({photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
+    w->ListView->setFocus();
+    QTest::keyClick(w->ListView, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 2, 3000);
+
+    QTest::mouseClick(w->ListView->viewport(), Qt::LeftButton, {},
+                      w->ListView->visualRect(w->Model().index(1, 0)).center());
+    w->ListView->setFocus();
+    TMessageBox::clearShown();
+    TMessageBox::setNextAnswer(QMessageBox::No);
+    QTest::keyClick(w->ListView, Qt::Key_Delete);
+    QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("Weet u zeker dat u 1 item(s) wilt verwijderen?")});
+    QCOMPARE(w->Model().Count(), 2);
+    TMessageBox::setNextAnswer(QMessageBox::Yes);
+    QTest::keyClick(w->ListView, Qt::Key_Delete);
+    QCOMPARE(w->Model().Count(), 1);
+    QCOMPARE(cell(*w, 0, TOrderModel::ColNaam), QStringLiteral("a"));
+
+    QVERIFY(w->ActAfsluiten->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Q"))));
+    QVERIFY(w->ActAfsluiten->shortcuts().contains(QKeySequence(QStringLiteral("Alt+F4"))));
+    TMessageBox::clearShown();
+    TMessageBox::setNextAnswer(QMessageBox::Cancel);
+    // (the progress dialog of the add took the activation with it)
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->ListView, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("Wilt u de wijzigingen opslaan?")});
+    QVERIFY(w->isVisible());
+}
+
+// Files the desktop hands over: the order opened through Open's questions, the photos added
+// as a drop adds them, anything else named in one message.
+void TestMainForm::filesFromTheDesktop()
+{
+    const QString order = m_dir->filePath(QStringLiteral("bewaard.obn"));
+    {
+        auto w = makeWindow();
+        addPhotos(*w, {photo(QStringLiteral("a.jpg"))});
+        TFileDialog::setNextFileName(order);
+        QVERIFY(w->OpslaanAlsExecute());
+        TMessageBox::setNextAnswer(QMessageBox::Ok);
+        w->close();
+    }
+    auto w = makeWindow();
+    addPhotos(*w, {photo(QStringLiteral("x.jpg"))}); // unsaved work: the question comes first
+    const QString text = m_dir->filePath(QStringLiteral("lees mij.txt"));
+    WriteFile(text, "tekst");
+    TMessageBox::clearShown();
+    TMessageBox::setNextAnswers({QMessageBox::Ok, QMessageBox::No});
+    w->OpenFromDesktop({photo(QStringLiteral("b.JPG")), text, order, photo(QStringLiteral("c.jpeg"))});
+    QCOMPARE(TMessageBox::shownTexts(),
+             (QStringList{QStringLiteral("Deze bestanden zijn geen JPEG-foto's of orderbestanden en zijn niet gebruikt:\r"
+                                         " - lees mij.txt"),
+                          QStringLiteral("Wilt u de wijzigingen opslaan?")}));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - bewaard*"));
+    QCOMPARE(w->Model().Count(), 3);
+    QCOMPARE(cell(*w, 0, TOrderModel::ColNaam), QStringLiteral("a"));
+    QCOMPARE(cell(*w, 1, TOrderModel::ColNaam), QStringLiteral("b"));
+    QCOMPARE(cell(*w, 2, TOrderModel::ColNaam), QStringLiteral("c"));
+
+    // While a dialog is open the files wait for it.
+    TMessageBox::clearShown();
+    QTimer::singleShot(0, w.get(), [&] { w->OpenFromDesktop({photo(QStringLiteral("d.jpg"))}); });
+    TModal::SetNextHandler([&](QDialog &d) {
+        QTest::qWait(100);
+        QCOMPARE(w->Model().Count(), 3);
+        d.reject();
+    });
+    w->ActInstellingen->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 4, 3000);
+}
+
+// "&Stoppen" in the progress dialog ends a batch of photos between two photos; the rows
+// added so far stay, priced, and the rest is not added.
+void TestMainForm::stoppingABatchKeepsWhatWasAdded()
+{
+    auto w = makeWindow();
+    QStringList photos;
+    for (int i = 0; i < 12; ++i)
+        photos << photo(QStringLiteral("s%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    int seen = 0;
+    // The window processes its events between photos: the user clicks after the third.
+    auto *stop = w->Progress().findChild<QPushButton *>(QStringLiteral("BtnStoppen"));
+    QVERIFY(stop);
+    QMetaObject::Connection watch = connect(&w->Model(), &QAbstractItemModel::rowsInserted, w.get(), [&] {
+        if (++seen == 3) {
+            QVERIFY(stop->isVisible());
+            QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
+        }
+    });
+    addPhotos(*w, photos);
+    disconnect(watch);
+    QVERIFY2(w->Model().Count() >= 3 && w->Model().Count() < 12, qPrintable(QString::number(w->Model().Count())));
+    const int added = w->Model().Count();
+    QCOMPARE(w->StatusText(0), QStringLiteral("Gestopt"));
+    QCOMPARE(w->Progress().text(), QStringLiteral("%1 bestanden zijn verwerkt").arg(added));
+    QCOMPARE(w->StatusText(1), QStringLiteral("Orderwaarde: € %1").arg(QLocale(QLocale::Dutch).toString(added * 0.29, 'f', 2)));
+    QVERIFY(!w->Progress().isVisible());
+    QVERIFY(!stop->isVisible());
+    // The next batch runs whole again.
+    addPhotos(*w, {photo(QStringLiteral("t.jpg"))});
+    QCOMPARE(w->Model().Count(), added + 1);
+    QCOMPARE(w->StatusText(0), QStringLiteral("Voltooid"));
+}
+
+// Size, position and column widths, the file dialogs' folder and the recent orders come back
+// at the next start; recent orders whose file is gone are left out.
+void TestMainForm::windowRemembersItsPlace()
+{
+    const QString photos = m_dir->filePath(QStringLiteral("vakantie"));
+    QVERIFY(QDir().mkpath(photos));
+    const QString kept = m_dir->filePath(QStringLiteral("blijft.obn"));
+    const QString gone = m_dir->filePath(QStringLiteral("weg.obn"));
+    {
+        auto w = makeWindow();
+        w->resize(1000, 700);
+        w->ListView->setColumnWidth(0, 222);
+        addPhotos(*w, {photo(QStringLiteral("vakantie/a.jpg"))});
+        for (const QString &order : {gone, kept}) {
+            TFileDialog::setNextFileName(order);
+            QVERIFY(w->OpslaanAlsExecute());
+        }
+        QCOMPARE(w->RecentOrders(), (QStringList{kept, gone}));
+        TFileDialog::setNextFileNames({photo(QStringLiteral("vakantie/b.jpg"))});
+        w->ActToevoegen->trigger();
+        TMessageBox::setNextAnswer(QMessageBox::No);
+        QVERIFY(w->close());
+    }
+    QVERIFY(QFile::remove(gone));
+    TFileDialog::setFolder(QString());
+    auto w = makeWindow();
+    QCOMPARE(w->size(), QSize(1000, 700));
+    QCOMPARE(w->ListView->columnWidth(0), 222);
+    QCOMPARE(TFileDialog::folder(), photos);
+    auto *recent = w->findChild<QMenu *>(QStringLiteral("RecentMenu"));
+    QVERIFY(recent);
+    emit recent->aboutToShow();
+    QStringList entries;
+    for (QAction *a : recent->actions())
+        entries << a->text();
+    QCOMPARE(entries, QStringList{QStringLiteral("&1 blijft")});
+    recent->actions().first()->trigger();
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - blijft"));
+    QCOMPARE(w->Model().Count(), 1);
 }
 
 QTEST_MAIN(TestMainForm)

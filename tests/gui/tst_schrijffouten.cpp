@@ -84,6 +84,8 @@ private slots:
     void cleanup();
     void orderSave_data();
     void orderSave();
+    void saveAfterYes_data();
+    void saveAfterYes();
     void sendWithFailingWrites_data();
     void sendWithFailingWrites();
     void catalogueDownload_data();
@@ -252,7 +254,7 @@ void TestSchrijffouten::orderSave()
     QVERIFY(w->Modified());
     QVERIFY(w->HasFile());
     QCOMPARE(w->CurrentFileName(), good);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Kiekjesbode - mijn order"));
+    QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - mijn order*"));
     const QString goodNow = (!saveAs && way == Way::FailingPath) ? aside + QStringLiteral("/mijn order.obn") : good;
     QCOMPARE(readAll(goodNow), saved);
     QVERIFY(!QFileInfo::exists(target) || target == good);
@@ -272,6 +274,104 @@ void TestSchrijffouten::orderSave()
     TFileDialog::setNextFileName(good);
     w->ActOpenen->trigger();
     QCOMPARE(w->Model().Count(), 3);
+}
+
+// "Wilt u de wijzigingen opslaan?" answered Yes, and the save fails: New, Open and closing
+// stop, and the order stays open and modified. A Save as the user cancels still lets the
+// command go on after "Wijzigingen gaan verloren!".
+void TestSchrijffouten::saveAfterYes_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("hasFile");
+    const QList<QPair<QString, Way>> ways{{QStringLiteral("map vervangen door een bestand"), Way::FailingPath},
+                                          {QStringLiteral("volle schijf"), Way::FullDisk}};
+    for (const QString command : {QStringLiteral("nieuw"), QStringLiteral("openen"), QStringLiteral("afsluiten")}) {
+        for (const bool hasFile : {true, false}) {
+            for (const auto &[tag, way] : ways) {
+                if (runs(way))
+                    QTest::newRow(qPrintable(command + (hasFile ? QStringLiteral(", opslaan, ") : QStringLiteral(", opslaan als, ")) + tag))
+                        << way << command << hasFile;
+            }
+        }
+    }
+}
+
+void TestSchrijffouten::saveAfterYes()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, command);
+    QFETCH(bool, hasFile);
+    auto w = window(m_dir->filePath(QStringLiteral("client/")), m_dir->filePath(QStringLiteral("settings.ini")),
+                    catalogue(3));
+    const QString orders = place(way, QStringLiteral("orders"));
+    QVERIFY(QDir().mkpath(orders));
+    const QString good = orders + QStringLiteral("/mijn order.obn");
+    TFileDialog::setNextFileNames({photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
+    w->ActToevoegen->trigger();
+    QByteArray saved;
+    if (hasFile) {
+        TFileDialog::setNextFileName(good);
+        QVERIFY(w->OpslaanAlsExecute());
+        saved = readAll(good);
+        TFileDialog::setNextFileNames({photo(QStringLiteral("c.jpg"))});
+        w->ActToevoegen->trigger();
+    }
+    const int rows = w->Model().Count();
+    QVERIFY(w->Modified());
+
+    // The fault, then the command with Yes to the question.
+    const QString aside = orders + QStringLiteral("-bewaard");
+    if (way == Way::FailingPath)
+        QVERIFY(replaceFolderByFile(orders, aside));
+    else
+        QVERIFY(fillDisk());
+    TMessageBox::clearShown();
+    TMessageBox::setNextAnswer(QMessageBox::Yes);
+    if (!hasFile)
+        TFileDialog::setNextFileName(way == Way::FailingPath ? good : place(way, QStringLiteral("nieuw.obn")));
+    bool closed = false;
+    if (command == QLatin1String("nieuw")) {
+        w->ActNieuw->trigger();
+    } else if (command == QLatin1String("openen")) {
+        w->ActOpenen->trigger();
+        // Had the command gone on, its file dialog would have been cancelled ("Openen...").
+        QVERIFY(w->StatusText(0) != QStringLiteral("Openen..."));
+    } else {
+        closed = w->close();
+    }
+
+    const QStringList texts = TMessageBox::shownTexts();
+    QVERIFY2(texts.size() >= 2, qPrintable(shown()));
+    QCOMPARE(texts.first(), QStringLiteral("Wilt u de wijzigingen opslaan?"));
+    QVERIFY2(texts.contains(QStringLiteral("Opslaan van bestand mislukt!")), qPrintable(shown()));
+    QVERIFY2(!texts.contains(QStringLiteral("Bestand niet opgeslagen!\rWijzigingen gaan verloren!")), qPrintable(shown()));
+    QVERIFY(!closed);
+    QCOMPARE(w->Model().Count(), rows);
+    QVERIFY(w->Modified());
+    QCOMPARE(w->HasFile(), hasFile);
+    if (hasFile) {
+        QCOMPARE(w->CurrentFileName(), good);
+        const QString goodNow = way == Way::FailingPath ? aside + QStringLiteral("/mijn order.obn") : good;
+        QCOMPARE(readAll(goodNow), saved);
+    }
+
+    // With room again the same command saves and goes on.
+    if (way == Way::FailingPath)
+        QVERIFY(putFolderBack(orders, aside));
+    else
+        freeDisk();
+    if (!hasFile)
+        TFileDialog::setNextFileName(good);
+    TMessageBox::setNextAnswer(QMessageBox::Yes);
+    TMessageBox::clearShown();
+    if (command == QLatin1String("afsluiten")) {
+        QVERIFY2(w->close(), qPrintable(shown()));
+    } else {
+        w->ActNieuw->trigger();
+        QCOMPARE(w->Model().Count(), 0);
+    }
+    QCOMPARE(readAll(good).size(), (rows + 1) * 816); // the header record, then one per row
 }
 
 // ---------------------------------------------------------------------------------------

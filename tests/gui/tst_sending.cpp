@@ -10,6 +10,7 @@
 #include "catalogue/UConfirmCalculationDlg.h"
 #include "catalogue/UPenFWriter.h"
 #include "dialogs/DialogKit.h"
+#include "dialogs/UGegevensBevestiging.h"
 #include "lab/UpdatenDlg.h"
 #include "lab/VerzendenDlg.h"
 #include "order/TOrderModel.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,8 @@ private slots:
     void cleanup();
     void calculationTable_data();
     void calculationTable();
+    void calculationShowingsAlike();
+    void screenReaderReadsOrderInfo();
     void sendAndApprove();
     void declineWithdraws();
     void stopMidUploadAndStartAgain();
@@ -142,6 +146,88 @@ void TestSending::calculationTable()
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Omschrijving"));
     TModal::SetNextHandler([](QDialog &d) { clickButton(&d, "BtnOk"); });
     QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::Agreed);
+}
+
+void TestSending::calculationShowingsAlike()
+{
+    // A calculation longer than the dialog's design size holds: ten order lines, postage and
+    // the total.
+    const auto calculation = [](int orderLines) {
+        QStringList lines;
+        for (int i = 1; i <= orderLines; ++i)
+            lines << QStringLiteral("Foto %1 10x15 glans=1;0,39;0,39").arg(i);
+        lines << QStringLiteral("-=") << QStringLiteral("Portokosten=;;gratis") << QStringLiteral("Totaal=;;3,90");
+        return lines.join(QLatin1String("\r\n"));
+    };
+    const QString text = calculation(10);
+
+    TConfirmCalculationDlg dlg;
+    auto *ok = control<QPushButton>(&dlg, "BtnOk");
+    auto *cancel = control<QPushButton>(&dlg, "BtnCancel");
+    // Every showing starts alike: the focus and the default on "A&kkoord", the whole table
+    // with its total in view, the dialog within the screen.
+    const auto startsAlike = [&](QDialog &d) {
+        QCOMPARE(d.focusWidget(), static_cast<QWidget *>(ok));
+        QVERIFY(ok->isDefault());
+        QVERIFY(!cancel->isDefault());
+        auto *table = control<QTableWidget>(&d, "VleCalculation");
+        const QRect total = table->visualItemRect(table->item(table->rowCount() - 1, 0));
+        QCOMPARE(table->item(table->rowCount() - 1, 0)->text(), QStringLiteral("Totaal"));
+        QVERIFY2(table->viewport()->rect().contains(total), qPrintable(QStringLiteral("%1 of %2").arg(total.bottom()).arg(table->viewport()->height())));
+        QVERIFY(d.screen()->availableGeometry().contains(d.frameGeometry()));
+    };
+    TModal::SetNextHandler([&](QDialog &d) {
+        startsAlike(d);
+        clickButton(&d, "BtnCancel");
+    });
+    QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::NotAgreed);
+    // The reused dialog: Enter, where the focus is, approves.
+    TModal::SetNextHandler([&](QDialog &d) {
+        startsAlike(d);
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::Agreed);
+    TModal::SetNextHandler([&](QDialog &d) {
+        startsAlike(d);
+        QTest::keyClick(d.focusWidget(), Qt::Key_Escape);
+    });
+    QCOMPARE(dlg.Execute(text), TConfirmCalculationDlg::NotAgreed);
+
+    // Longer than the screen: the dialog stays on it, the table scrolls, the buttons show.
+    TModal::SetNextHandler([&](QDialog &d) {
+        QVERIFY(d.screen()->availableGeometry().contains(d.frameGeometry()));
+        QVERIFY(d.rect().contains(ok->geometry()));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(dlg.Execute(calculation(400)), TConfirmCalculationDlg::Agreed);
+}
+
+void TestSending::screenReaderReadsOrderInfo()
+{
+    // Each value of the order info is read as what it shows, labelled by its caption.
+    TVoortgangsDlg progress;
+    TGegevensBevestingsDlg confirmation;
+    TConfirmCalculationDlg calculation;
+    TVerzendenDlg send(progress, confirmation, calculation);
+    IUploadFrontEnd &upload = send; // what the upload shows, as it shows it
+    upload.ShowSizeAndTime(QStringLiteral("1234 kB"), QStringLiteral("00:01:02 (hh:mm:ss)"));
+    upload.ShowOrderValue(QStringLiteral("€ 3,90"));
+    send.LblFotoAantal->setText(QStringLiteral("12"));
+    const QList<QPair<QLabel *, QString>> values{
+        {send.LblFotoAantal, QStringLiteral("Aantal foto's:")},
+        {send.LblTotaleGrootte, QStringLiteral("Totale grootte:")},
+        {send.LblOrderWaarde, QStringLiteral("Orderwaarde:")},
+        {send.LblUploadTijd, QStringLiteral("Verwachte upload-tijd:")},
+        {send.LblLokaal, QStringLiteral("Lokaal:")},
+        {send.LblServer, QStringLiteral("Op de server:")},
+    };
+    for (const auto &[label, caption] : values) {
+        QVERIFY(!label->text().isEmpty());
+        QCOMPARE(readName(label), label->text());
+        QVERIFY2(readLabels(label).contains(caption), qPrintable(readLabels(label).join(QLatin1Char('|'))));
+    }
+    QCOMPARE(readName(send.LblTotaleGrootte), QStringLiteral("1234 kB"));
+    QCOMPARE(readName(send.LblOrderWaarde), QStringLiteral("€ 3,90"));
 }
 
 void TestSending::sendAndApprove()
@@ -275,10 +361,14 @@ void TestSending::outdatedCatalogueRunsTheUpdate()
     w->ActVerzenden->trigger();
     QVERIFY(updateShown);
     QCOMPARE(result, int(QDialog::Rejected));
+    // The messages name the catalogue with one visible "&".
     const QStringList shown = TMessageBox::shownTexts();
-    QVERIFY2(std::any_of(shown.begin(), shown.end(),
-                         [](const QString &t) { return t.startsWith(QStringLiteral("Uw P&&F-bestand is verouderd.")); }),
+    QVERIFY2(shown.contains(QStringLiteral("Uw P&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&F-bestand "
+                                           "te downloaden.\rKlik op [Start] in het volgende venster.\rHierna kunt u de "
+                                           "order opnieuw verzenden.")),
              qPrintable(shown.join(QLatin1String(" | "))));
+    QVERIFY(shown.contains(QStringLiteral("Wilt u het nieuwe P&F-bestand downloaden?")));
+    QVERIFY(!shown.join(QString()).contains(QLatin1String("&&")));
     QCOMPARE(w->StatusText(3), QStringLiteral("P&F-versie: 01122026-09"));
     // Nothing was sent: the order is still to be placed with the new catalogue.
     QCOMPARE(w->Model().Count(), 1);
@@ -303,6 +393,27 @@ void TestSending::updateFromTheMenu()
     QCOMPARE(w->Settings().Formaat, QStringLiteral("10 x 15"));
     QVERIFY(QFileInfo::exists(w->DataFolder() + QStringLiteral("PenF.dat")));
     QVERIFY(!QFileInfo::exists(w->DataFolder() + QStringLiteral("PenFold")));
+
+    // The settings dialog now offers the downloaded formats and closes both ways, Escape
+    // included, without asking for a format.
+    for (const char *button : {"BitBtnAnnuleren", "escape", "BitBtnOke"}) {
+        TMessageBox::clearShown();
+        bool stillOpen = true;
+        TModal::SetNextHandler([&](QDialog &d) {
+            auto *formats = control<QComboBox>(&d, "CbxFormaat");
+            QCOMPARE(formats->count(), 3);
+            QCOMPARE(formats->currentText(), QStringLiteral("10 x 15"));
+            if (qstrcmp(button, "escape") == 0)
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                clickButton(&d, button);
+            stillOpen = d.isVisible();
+        });
+        w->ActInstellingen->trigger();
+        QVERIFY2(!stillOpen, button);
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join(QLatin1String(" | "))));
+    }
+    QCOMPARE(w->Settings().Formaat, QStringLiteral("10 x 15"));
 }
 
 void TestSending::updateReplacesVanishedFormat()
@@ -352,6 +463,12 @@ void TestSending::updateKeepingEveryFormatAsksNothing()
     QCOMPARE(w->StatusText(3), QStringLiteral("P&F-versie: 01122026-07"));
     QCOMPARE(w->StatusText(1), QStringLiteral("Orderwaarde: € 0,39"));
     QCOMPARE(w->Model().Item(0).Formaat, QStringLiteral("10 x 15"));
+
+    // Asked again: the catalogue is current now.
+    TMessageBox::clearShown();
+    TModal::SetNextHandler([](QDialog &d) { clickButton(&d, "BtnStart"); });
+    w->ActBijwerken->trigger();
+    QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("Uw P&F-versie hoeft niet bijgwerkt te worden.")});
 }
 
 QTEST_MAIN(TestSending)

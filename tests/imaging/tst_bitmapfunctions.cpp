@@ -1,3 +1,6 @@
+#include "AddressSpaceLimit.h"
+#include "app/Errors.h"
+#include "imaging/PrintAreaMask.h"
 #include "imaging/UBitmapFunctions.h"
 
 #include <QTest>
@@ -68,6 +71,8 @@ private slots:
     void rotateLikePixelByPixel();
     void rotateProgress();
     void rotateEmptyLeavesDestination();
+    void noMemoryKeepsPictures_data();
+    void noMemoryKeepsPictures();
 };
 
 void TestBitmapFunctions::grayscale_data()
@@ -279,6 +284,70 @@ void TestBitmapFunctions::rotateEmptyLeavesDestination()
     RotateBitmap90(QImage(), destination, true, [&](int) { reported = true; });
     QCOMPARE(bgrOf(destination), (QList<int>{1, 2, 3}));
     QVERIFY(!reported);
+}
+
+void TestBitmapFunctions::noMemoryKeepsPictures_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("size");
+    const QList<QPair<QImage::Format, const char *>> formats{{QImage::Format_BGR888, "24-bit"},
+                                                             {QImage::Format_RGB32, "32-bit"}};
+    for (const auto &[format, formatName] : formats) {
+        for (const char *operation : {"grey", "colour shift", "Zwart/Wit", "Bruintoon", "print-area mask"})
+            QTest::addRow("%s, %s", operation, formatName) << QString::fromLatin1(operation) << int(format) << "8192 × 6144";
+        // The turned picture is the first one made for a 24-bit source, the 24-bit copy for others.
+        for (const char *operation : {"rechtsom", "linksom"})
+            QTest::addRow("%s, %s", operation, formatName) << QString::fromLatin1(operation) << int(format)
+                                                           << (format == QImage::Format_BGR888 ? "6144 × 8192" : "8192 × 6144");
+    }
+}
+
+void TestBitmapFunctions::noMemoryKeepsPictures()
+{
+    // Without memory for the picture a routine needs, it says so in Dutch and leaves the
+    // pictures it was given as they were: the window keeps showing its picture.
+    if (!TAddressSpaceLimit::possible())
+        QSKIP("the address sanitizer leaves no address space to limit");
+    QFETCH(QString, operation);
+    QFETCH(int, format);
+    QFETCH(QString, size);
+    // 144 MB at 24 bits, 192 MB at 32: made, never written to, so it costs no memory.
+    QImage source(8192, 6144, QImage::Format(format));
+    QVERIFY(!source.isNull());
+    const qint64 key = source.cacheKey();
+    const uchar *bits = source.constBits();
+    QImage shown = source; // the shown picture shares the window's until painted on
+    QImage destination = onePixel(1, 2, 3);
+    QString message;
+    {
+        TAddressSpaceLimit limit(64 << 20);
+        QVERIFY(limit.active());
+        try {
+            if (operation == QLatin1String("grey"))
+                MakeGrayscale(source, destination);
+            else if (operation == QLatin1String("colour shift"))
+                AdjustRGB(source, destination, SepiaRedDelta, SepiaGreenDelta, SepiaBlueDelta);
+            else if (operation == QLatin1String("Zwart/Wit"))
+                ApplyFinishPreview(shown, AfwerkingZwartWit);
+            else if (operation == QLatin1String("Bruintoon"))
+                ApplyFinishPreview(shown, AfwerkingSepia);
+            else if (operation == QLatin1String("print-area mask"))
+                PaintPrintAreaMask(shown, MainWindowMaskBars(shown.width(), shown.height(), 10.0, 15.0));
+            else
+                RotateBitmap90(source, destination, operation == QLatin1String("rechtsom"));
+        } catch (const EOutOfMemory &e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(message, QStringLiteral("Er is onvoldoende geheugen voor een afbeelding van %1 pixels.").arg(size));
+    for (const QImage *picture : {&source, &shown}) {
+        QCOMPARE(picture->cacheKey(), key);
+        QCOMPARE(picture->constBits(), bits);
+        QCOMPARE(picture->size(), QSize(8192, 6144));
+    }
+    QCOMPARE(bgrOf(destination), (QList<int>{1, 2, 3}));
+    QCOMPARE(destination.size(), QSize(1, 1));
 }
 
 QTEST_GUILESS_MAIN(TestBitmapFunctions)

@@ -44,6 +44,7 @@ private slots:
     void fileErrors();
     void refusesAbsurdSizeBeforeAllocating_data();
     void refusesAbsurdSizeBeforeAllocating();
+    void largePhotoFromItsEighth();
     void tooManyScans();
     void progressReachesHundred();
     void previewScale_data();
@@ -186,6 +187,29 @@ void TestJpegDecoder::refusesAbsurdSizeBeforeAllocating()
     QVERIFY(result.message.contains("too large"));
     QCOMPARE(result.imageWidth, width);
     QCOMPARE(result.imageHeight, height);
+}
+
+void TestJpegDecoder::largePhotoFromItsEighth()
+{
+    // 210 megapixels: over the limit whole, a picture of 2500 x 1313 at one eighth. The limit
+    // is on the picture as decoded, so the eighth is shown, checked and rated.
+    const QByteArray bytes = WriteGreyJpeg(20000, 10500, 128);
+    TDecodeOptions options;
+    options.scale = TDecodeScale::Eighth;
+    const TDecodeResult eighth = decodeBytes(bytes, options);
+    QVERIFY2(eighth.ok(), qPrintable(eighth.message));
+    QCOMPARE(eighth.imageWidth, 20000);
+    QCOMPARE(eighth.imageHeight, 10500);
+    QCOMPARE(eighth.picture.size(), QSize(2500, 1313));
+    QCOMPARE(eighth.picture.pixelColor(1250, 700), QColor(128, 128, 128));
+    options.keepPicture = false;
+    QVERIFY(decodeBytes(bytes, options).ok());
+
+    const TDecodeResult whole = decodeBytes(bytes);
+    QCOMPARE(whole.error, TImageErrorKind::InvalidPicture);
+    QVERIFY(whole.message.contains("too large"));
+    QCOMPARE(whole.imageWidth, 20000);
+    QVERIFY(whole.picture.isNull());
 }
 
 void TestJpegDecoder::tooManyScans()

@@ -77,8 +77,10 @@ void TestQuality::initTestCase()
 QString TestQuality::photo(int width, int height)
 {
     const QString name = m_dir.filePath(QStringLiteral("foto-%1x%2.jpg").arg(width).arg(height));
+    // Photos of many megapixels are written row by row, never held whole.
     if (!QFileInfo::exists(name))
-        WriteFile(name, WriteJpeg(SolidPicture(width, height, 90, 140, 190)));
+        WriteFile(name, qint64(width) * height > 50'000'000 ? WriteGreyJpeg(width, height, 128)
+                                                             : WriteJpeg(SolidPicture(width, height, 90, 140, 190)));
     return name;
 }
 
@@ -358,6 +360,23 @@ void TestQuality::photoCheckForAdding()
     QCOMPARE(text.kind, TImageErrorKind::InvalidPicture);
     QVERIFY(!text.message.isEmpty());
     QVERIFY(!CheckAndRatePhoto(m_dir.filePath("ontbreekt.jpg"), 15.0, 10.0).readable);
+
+    // Over 200 megapixels: too large to be decoded whole, yet checked and rated from its
+    // eighth. 10500 / (10 / 2.54) = 26670 and 20000 / (15 / 2.54) = 3386.7 pixels per inch.
+    const QString huge = photo(20000, 10500);
+    const TAddPhotoCheck large = CheckAndRatePhoto(huge, 15.0, 10.0);
+    QVERIFY2(large.readable, qPrintable(large.message));
+    QCOMPARE(large.width, 20000);
+    QCOMPARE(large.height, 10500);
+    QCOMPARE(int(large.kwaliteit), 0);
+    QCOMPARE(int(large.qualityError), 0);
+    double lengte = 15.0;
+    QCOMPARE(int(GetPrintQuality(huge, lengte, 10.0)), 0);
+    QCOMPARE(int(GetQualityError()), 0);
+    // A picture of 10 x 5.25 metres at 50 ppi: "Slecht", but rated.
+    lengte = 1000.0;
+    QCOMPARE(int(GetPrintQuality(huge, lengte, 525.0)), 4);
+    QCOMPARE(int(GetQualityError()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestQuality)

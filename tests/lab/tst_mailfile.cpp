@@ -96,7 +96,7 @@ private slots:
     void fastServiceIsCollected();
     void twoItemsThenOther();
     void insertBehindLastEntry();
-    void caseInsensitivePath();
+    void pathsAsTheFileSystemNamesThem();
     void removeThenNumber();
     void fileNameBounds();
     void sentFlags();
@@ -209,13 +209,45 @@ void TstMailFile::insertBehindLastEntry()
     QCOMPARE(m.toBytes(), expected);
 }
 
-void TstMailFile::caseInsensitivePath()
+void TstMailFile::pathsAsTheFileSystemNamesThem()
 {
+    // Letter case counts: IMG_1.JPG and img_1.jpg are two photos with their own numbers.
+    QTemporaryDir dir;
+    const QString upper = dir.filePath(QStringLiteral("IMG_1.JPG"));
+    const QString lower = dir.filePath(QStringLiteral("img_1.jpg"));
+    for (const QString &path : {upper, lower}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(path.toUtf8());
+    }
     TMailFile m{QString()};
-    QCOMPARE(m.AddFile(QStringLiteral("C:\\Foto\\A.JPG")), uint16_t(1));
-    QCOMPARE(m.AddFile(QStringLiteral("c:\\foto\\a.jpg")), uint16_t(1));
-    QCOMPARE(m.FileCount(), uint16_t(1));
-    QCOMPARE(m.FileNumber(QStringLiteral("C:\\FOTO\\a.jpg")), uint16_t(1));
+    QCOMPARE(m.AddOrderItem(item(upper, 1, "F1")), uint16_t(1));
+    QCOMPARE(m.AddOrderItem(item(lower, 2, "F2")), uint16_t(2));
+    QCOMPARE(m.FileCount(), uint16_t(2));
+    QCOMPARE(m.FileNumber(upper), uint16_t(1));
+    QCOMPARE(m.FileNumber(lower), uint16_t(2));
+    QCOMPARE(m.FileNumber(dir.filePath(QStringLiteral("Img_1.jpg"))), uint16_t(0));
+
+    // One file under another path (a "./" in it, a link to it) is still the one photo.
+    const QString dotted = dir.path() + QStringLiteral("/./IMG_1.JPG");
+    const QString link = dir.filePath(QStringLiteral("link.jpg"));
+    QVERIFY(QFile::link(upper, link));
+    QCOMPARE(m.AddOrderItem(item(dotted, 3, "F3")), uint16_t(1));
+    QCOMPARE(m.AddFile(link), uint16_t(1));
+    QCOMPARE(m.FileCount(), uint16_t(2));
+    const QByteArray expected = header(Now, 2) + record(1) + fileRecord(upper.toLatin1(), 1, 2) + entry(1, "F1", 1, 0)
+        + entry(3, "F3", 1, 0) + fileRecord(lower.toLatin1(), 2, 1) + entry(2, "F2", 1, 0);
+    QCOMPARE(m.toBytes(), expected);
+    // Once removed, the file is unknown under every path, and comes back with a new number.
+    QVERIFY(m.RemoveFile(upper));
+    QCOMPARE(m.FileNumber(link), uint16_t(0));
+    QCOMPARE(m.AddFile(link), uint16_t(3));
+
+    // Paths of no file (an order made elsewhere) are compared as they are written.
+    TMailFile other{QString()};
+    QCOMPARE(other.AddFile(QStringLiteral("C:\\Foto\\A.JPG")), uint16_t(1));
+    QCOMPARE(other.AddFile(QStringLiteral("C:\\Foto\\A.JPG")), uint16_t(1));
+    QCOMPARE(other.AddFile(QStringLiteral("c:\\foto\\a.jpg")), uint16_t(2));
 }
 
 void TstMailFile::removeThenNumber()
@@ -248,7 +280,7 @@ void TstMailFile::sentFlags()
     m.AddFile(QStringLiteral("b"));
     QVERIFY(m.SetSent(QStringLiteral("b"), true));
     QVERIFY(!m.AllSent());
-    QVERIFY(m.SetSent(QStringLiteral("A"), true));
+    QVERIFY(m.SetSent(QStringLiteral("a"), true));
     QVERIFY(m.AllSent());
     QVERIFY(m.SetSent(QStringLiteral("a"), false));
     bool sent = true;
@@ -312,7 +344,7 @@ void TstMailFile::numberRange()
     QVERIFY(shown[0].startsWith(QStringLiteral("Exception occured while adding an order to a file.\r")));
     QCOMPARE(mail->toBytes(), before);
     // An existing path still gets its entry.
-    QCOMPARE(mail->AddOrderItem(item("A", 2, "F")), uint16_t(65535));
+    QCOMPARE(mail->AddOrderItem(item("a", 2, "F")), uint16_t(65535));
     QCOMPARE(mail->RecordCount(), 4);
 }
 

@@ -138,7 +138,7 @@ void TstUpdate::download()
     TUpdateExchange x(*local.catalogue, &local.store, fe);
     QCOMPARE(x.Updaten(), int(TUpdateExchange::Replaced));
     QVERIFY(fe.messages.isEmpty());
-    QCOMPARE(fe.questions, QStringList{QStringLiteral("Wilt u het nieuwe P&&F-bestand downloaden?")});
+    QCOMPARE(fe.questions, QStringList{QStringLiteral("Wilt u het nieuwe P&F-bestand downloaden?")});
     QCOMPARE(local.bytes(), penfbytes::nineRecords());
     QVERIFY(!QFileInfo::exists(local.backup));
     QCOMPARE(fe.serverVersion, fixture::CatalogueVersion);
@@ -176,7 +176,7 @@ void TstUpdate::alreadyCurrent()
     ScriptedUpdateFrontEnd fe;
     TUpdateExchange x(*local.catalogue, &local.store, fe);
     QCOMPARE(x.Updaten(), int(TUpdateExchange::AlreadyCurrent));
-    QCOMPARE(fe.messages, QStringList{QStringLiteral("Uw P&&F-versie hoeft niet bijgwerkt te worden.")});
+    QCOMPARE(fe.messages, QStringList{QStringLiteral("Uw P&F-versie hoeft niet bijgwerkt te worden.")});
     QVERIFY(fe.questions.isEmpty());
     QCOMPARE(local.bytes(), oldCatalogue());
 }

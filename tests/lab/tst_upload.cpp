@@ -121,7 +121,7 @@ struct Setup {
     TUploadOrder order;
     QStringList photos;
 
-    explicit Setup(QList<qint64> sizes = {3000, 5000})
+    explicit Setup(QList<qint64> sizes = {3000, 5000}, const QStringList &names = {})
     {
         QDir().mkpath(dataDir);
         const QString penf = dir.filePath(QStringLiteral("PenF.dat"));
@@ -138,7 +138,7 @@ struct Setup {
         order.Customer.Achternaam = QStringLiteral("Klant");
         order.Customer.Afhaallocatie = QStringLiteral("Amstelrade");
         for (int i = 0; i < sizes.size(); ++i) {
-            photos << fixture::writePhoto(dir, QStringLiteral("foto%1.jpg").arg(i), sizes[i], i + 1);
+            photos << fixture::writePhoto(dir, names.value(i, QStringLiteral("foto%1.jpg").arg(i)), sizes[i], i + 1);
             addItem(i, 1 + i);
         }
     }
@@ -301,17 +301,21 @@ void TstUpload::helpers()
 void TstUpload::fullUpload_data()
 {
     QTest::addColumn<bool>("samePhotoTwice");
-    QTest::newRow("two photos") << false;
-    QTest::newRow("two items for one photo") << true;
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two photos") << false << QStringList{};
+    QTest::newRow("two items for one photo") << true << QStringList{};
+    // Two files whose names differ only in letter case are two photos, each sent.
+    QTest::newRow("names differing in case") << false << QStringList{"IMG_1.JPG", "img_1.jpg"};
 }
 
 void TstUpload::fullUpload()
 {
     QFETCH(bool, samePhotoTwice);
+    QFETCH(QStringList, names);
     QTemporaryDir labDir;
     TLabServerThread server(fixture::labConfig(labDir));
     QVERIFY(server.start());
-    Setup s;
+    Setup s({3000, 5000}, names);
     if (samePhotoTwice)
         s.addItem(0, 2, "B");
     Connection dm(server.port());
@@ -479,7 +483,7 @@ void TstUpload::catalogueVersion_data()
     QTest::addColumn<bool>("update");
     QTest::addColumn<QString>("text");
     QTest::newRow("differs") << QByteArray("02122028-04") << fixture::CatalogueVersion << true
-                             << QStringLiteral("Uw P&&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&&F-"
+                             << QStringLiteral("Uw P&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&F-"
                                                "bestand te downloaden.\rKlik op [Start] in het volgende venster.\r"
                                                "Hierna kunt u de order opnieuw verzenden.");
     QTest::newRow("letter case only") << QByteArray("01122028-0A") << QStringLiteral("01122028-0a") << false

@@ -252,19 +252,26 @@ void TestOrderFile::loadRechecksPhotos()
 
 void TestOrderFile::missingPhotoQuestion_data()
 {
+    QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("itemsAfter");
-    QTest::newRow("Yes drops the photo") << true << true << 2;
-    QTest::newRow("No stops loading") << false << false << 1;
+    QTest::newRow("Yes drops the photo") << false << true << true << 2;
+    QTest::newRow("No stops loading") << false << false << false << 1;
+    // A folder where the photo was is no photo either: the same question.
+    QTest::newRow("a folder, Yes") << true << true << true << 2;
+    QTest::newRow("a folder, No") << true << false << false << 1;
 }
 
 void TestOrderFile::missingPhotoQuestion()
 {
+    QFETCH(bool, folder);
     QFETCH(bool, answer);
     QFETCH(bool, result);
     QFETCH(int, itemsAfter);
     writeFile(path("a.jpg"), "abc");
+    if (folder)
+        QVERIFY(QDir().mkdir(path("weg.jpg")));
     const QByteArray file = handHeader("1.6.") + handItem(path("a.jpg").toLocal8Bit(), "10 x 15", 0, 1, 1, 0, 0, 15, 3)
         + handItem(path("weg.jpg").toLocal8Bit(), "10 x 15", 0, 1, 1, 0, 0, 15, 3)
         + handItem(path("a.jpg").toLocal8Bit(), "10 x 15", 0, 1, 1, 0, 0, 15, 3);

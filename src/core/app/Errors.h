@@ -48,3 +48,12 @@ class EConvertError : public EKiekjesError {
 public:
     explicit EConvertError(const QString &message) : EKiekjesError(message) {}
 };
+
+// No memory for a picture of that size; the operation left its pictures as they were.
+class EOutOfMemory : public EKiekjesError {
+public:
+    EOutOfMemory(int width, int height)
+        : EKiekjesError(QStringLiteral("Er is onvoldoende geheugen voor een afbeelding van %1 × %2 pixels.")
+                            .arg(width)
+                            .arg(height)) {}
+};

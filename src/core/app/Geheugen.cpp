@@ -42,9 +42,9 @@ TGeheugenStatus GeheugenStatusUit(const QByteArray &meminfo, const QByteArray &s
 {
     TGeheugenStatus s;
     s.totaalFysiek = kilobyteRegel(meminfo, "MemTotal");
-    const uint64_t beschikbaar = std::min(kilobyteRegel(meminfo, "MemAvailable"), s.totaalFysiek);
+    s.beschikbaarFysiek = std::min(kilobyteRegel(meminfo, "MemAvailable"), s.totaalFysiek);
     if (s.totaalFysiek > 0)
-        s.belasting = int(std::nearbyint(100.0 * double(s.totaalFysiek - beschikbaar) / double(s.totaalFysiek)));
+        s.belasting = int(std::nearbyint(100.0 * double(s.totaalFysiek - s.beschikbaarFysiek) / double(s.totaalFysiek)));
     s.totaalPagefile = kilobyteRegel(meminfo, "SwapTotal");
     s.vrijPagefile = std::min(kilobyteRegel(meminfo, "SwapFree"), s.totaalPagefile);
     s.totaalVirtueel = (addressLimit == 0 || addressLimit > UserAddressSpace) ? UserAddressSpace : addressLimit;
@@ -74,6 +74,8 @@ QString KilobyteTekst(uint64_t bytes)
         kb /= 10;
         ++n;
     }
+    if (digits.isEmpty())
+        digits = QStringLiteral("0");
     return digits + QStringLiteral(" KB");
 }
 

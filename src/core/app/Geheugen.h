@@ -8,6 +8,7 @@
 
 struct TGeheugenStatus {
     uint64_t totaalFysiek = 0;    // MemTotal
+    uint64_t beschikbaarFysiek = 0; // MemAvailable (at most MemTotal)
     int belasting = 0;            // memory load in percent, from MemAvailable
     uint64_t totaalPagefile = 0;  // SwapTotal
     uint64_t vrijPagefile = 0;    // SwapFree
@@ -29,7 +30,8 @@ TGeheugenStatus GeheugenStatusUit(const QByteArray &meminfo, const QByteArray &s
 TGeheugenStatus LeesGeheugenStatus();
 
 // A byte count as whole kilobytes (rounded, half up) with the Dutch thousands separator and
-// " KB": 2147483648 gives "2.097.152 KB"; below half a kilobyte only " KB" is left.
+// " KB": 2147483648 gives "2.097.152 KB"; below half a kilobyte "0 KB" (a computer without
+// swap shows a figure, not an empty space).
 QString KilobyteTekst(uint64_t bytes);
 // The memory load as "45 %".
 QString BelastingTekst(int percent);

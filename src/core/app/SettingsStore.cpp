@@ -233,6 +233,37 @@ bool TSettingsStore::readMaximized() const
 
 void TSettingsStore::writeMaximized(bool maximized) { writeBool(GroupWindow, "Maximized", maximized); }
 
+TSettingsStore::TWindowMemory TSettingsStore::readWindowMemory() const
+{
+    // Nothing here is worth a message: a damaged value is simply not used.
+    TWindowMemory m;
+    auto text = [this](const QString &name) {
+        try {
+            return readString(GroupWindow, name, QString());
+        } catch (const EKiekjesError &) {
+            return QString();
+        }
+    };
+    m.geometry = QByteArray::fromBase64(text(QStringLiteral("Geometry")).toLatin1());
+    m.columns = QByteArray::fromBase64(text(QStringLiteral("Columns")).toLatin1());
+    m.folder = text(QStringLiteral("LastFolder"));
+    for (int i = 1; i <= RecentOrderCount; ++i) {
+        const QString path = text(QStringLiteral("RecentOrder%1").arg(i));
+        if (!path.isEmpty() && !m.recentOrders.contains(path))
+            m.recentOrders << path;
+    }
+    return m;
+}
+
+void TSettingsStore::writeWindowMemory(const TWindowMemory &m)
+{
+    writeString(GroupWindow, QStringLiteral("Geometry"), QString::fromLatin1(m.geometry.toBase64()));
+    writeString(GroupWindow, QStringLiteral("Columns"), QString::fromLatin1(m.columns.toBase64()));
+    writeString(GroupWindow, QStringLiteral("LastFolder"), m.folder);
+    for (int i = 1; i <= RecentOrderCount; ++i)
+        writeString(GroupWindow, QStringLiteral("RecentOrder%1").arg(i), m.recentOrders.value(i - 1));
+}
+
 QStringList TSettingsStore::readCustomer(TKlantGegevens &c) const
 {
     const QString &g = GroupCustomer;

@@ -65,6 +65,19 @@ public:
     bool readMaximized() const;
     void writeMaximized(bool maximized);
 
+    // "Window", what the desktop remembers besides: the window's geometry and the order
+    // list's columns (the toolkit's own bytes, empty when absent or damaged), the folder the
+    // file dialogs used last, and the order files opened or saved last, newest first.
+    struct TWindowMemory {
+        QByteArray geometry;
+        QByteArray columns;
+        QString folder;
+        QStringList recentOrders;
+    };
+    static constexpr int RecentOrderCount = 8;
+    TWindowMemory readWindowMemory() const;
+    void writeWindowMemory(const TWindowMemory &memory);
+
     // "Customer": every stored field of the customer details (not Snelservice and
     // Afhaallocatie, which follow each new order).
     QStringList readCustomer(TKlantGegevens &customer) const;

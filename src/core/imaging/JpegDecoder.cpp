@@ -142,6 +142,14 @@ bool stepReadHeader(TDecoderState *s)
     return true;
 }
 
+bool stepCalcOutput(TDecoderState *s)
+{
+    if (setjmp(s->error.jump))
+        return false;
+    jpeg_calc_output_dimensions(&s->cinfo);
+    return true;
+}
+
 bool stepStart(TDecoderState *s)
 {
     if (setjmp(s->error.jump))
@@ -230,12 +238,6 @@ public:
         jpeg_decompress_struct &cinfo = s->cinfo;
         m_result.imageWidth = int(cinfo.image_width);
         m_result.imageHeight = int(cinfo.image_height);
-        if (int64_t(cinfo.image_width) * int64_t(cinfo.image_height) > m_options.maxPixels) {
-            m_result.error = TImageErrorKind::InvalidPicture;
-            m_result.message = QStringLiteral("Picture of %1 x %2 pixels is too large")
-                                   .arg(cinfo.image_width).arg(cinfo.image_height);
-            return std::move(m_result);
-        }
         // Whole-picture buffers (progressive and multi-scan photos) stay within a bound that
         // follows the pixel limit, however the header lies.
         cinfo.mem->max_memory_to_use = long(std::min<int64_t>(m_options.maxPixels * 12, 0x7fffffffL));
@@ -245,6 +247,17 @@ public:
         cinfo.dct_method = m_options.dct == TDctMethod::Fast ? JDCT_IFAST : JDCT_ISLOW;
         cinfo.scale_num = 1;
         cinfo.scale_denom = m_options.scale == TDecodeScale::Eighth ? 8 : 1;
+
+        // The limit is on the picture as decoded: a photo too large to be decoded whole may
+        // still be checked and rated from its eighth.
+        if (!stepCalcOutput(s))
+            return failure();
+        if (int64_t(cinfo.output_width) * int64_t(cinfo.output_height) > m_options.maxPixels) {
+            m_result.error = TImageErrorKind::InvalidPicture;
+            m_result.message = QStringLiteral("Picture of %1 x %2 pixels is too large")
+                                   .arg(cinfo.output_width).arg(cinfo.output_height);
+            return std::move(m_result);
+        }
 
         if (!stepStart(s))
             return failure();

@@ -6,8 +6,9 @@
 //
 // Failures never escape as crashes or C++ exceptions: every call returns a result with one of
 // three kinds of error (the kinds the print-quality rating reports). A truncated file is an
-// invalid picture; so is a picture of more than MaxPixels pixels, refused before anything is
-// allocated for it, and one that needs more than MaxScans scans.
+// invalid picture; so is a picture that would be decoded to more than maxPixels pixels (at
+// the asked scale), refused before anything is allocated for it, and one that needs more than
+// MaxScans scans.
 
 #include <QImage>
 #include <QString>
@@ -31,7 +32,8 @@ struct TDecodeOptions {
     TDctMethod dct = TDctMethod::Default;
     // False: every row is decoded but none is kept (the check that a file is a readable JPEG).
     bool keepPicture = true;
-    // Pictures with more pixels than this (by the size in the header) are refused.
+    // Pictures that would be decoded to more pixels than this (the size in the header at the
+    // asked scale) are refused.
     int64_t maxPixels = 200'000'000;
     // Called with 0..100 while decoding; must not throw.
     std::function<void(int)> progress;

@@ -1,6 +1,7 @@
 #include "PrintAreaMask.h"
 
 #include "app/DateTime.h"
+#include "app/Errors.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -76,6 +77,14 @@ void PaintPrintAreaMask(QImage &picture, const TPrintAreaBars &bars)
     const bool columns = bars.kind == TPrintAreaBars::Columns;
     if (bars.extent != (columns ? picture.width() : picture.height()))
         return;  // bars of another picture
+    // A picture shared with another (the window's own picture) is copied before it is painted
+    // on. Without memory for the copy it stays as it was: QImage would otherwise make it null.
+    if (!picture.isDetached()) {
+        QImage own = picture.copy();
+        if (own.isNull())
+            throw EOutOfMemory(picture.width(), picture.height());
+        picture = std::move(own);
+    }
     const auto paint = [&](int from, int to) {
         if (from >= to)
             return;

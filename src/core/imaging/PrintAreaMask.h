@@ -24,5 +24,6 @@ struct TPrintAreaBars {
 TPrintAreaBars MainWindowMaskBars(int width, int height, double breedte, double lengte);
 TPrintAreaBars EnlargedViewMaskBars(int width, int height, double breedte, double lengte);
 
-// Paints the bars solid white.
+// Paints the bars solid white. Raises EOutOfMemory, leaving the picture as it was, when the
+// picture is shared and there is no memory for its own copy.
 void PaintPrintAreaMask(QImage &picture, const TPrintAreaBars &bars);

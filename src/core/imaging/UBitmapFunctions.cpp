@@ -1,6 +1,7 @@
 #include "UBitmapFunctions.h"
 
 #include "app/DateTime.h"
+#include "app/Errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,17 +12,40 @@
 
 namespace {
 
-// A 24-bit working copy of a picture (shares the data when it already is one).
-QImage as24Bit(const QImage &picture)
+// A picture made for the routine, or the out-of-memory error when there was no memory for it
+// (QImage gives a null picture then).
+QImage checked(QImage picture, int width, int height)
 {
-    return picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    if (picture.isNull())
+        throw EOutOfMemory(width, height);
+    return picture;
 }
 
-// The destination back in the source's format.
+// A 24-bit copy of the picture that belongs to the caller alone, to be painted on.
+QImage workingCopy(const QImage &picture)
+{
+    return checked(picture.format() == QImage::Format_BGR888 ? picture.copy()
+                                                             : picture.convertToFormat(QImage::Format_BGR888),
+                   picture.width(), picture.height());
+}
+
+// A 24-bit picture to read from (shares the data when it already is one).
+QImage as24Bit(const QImage &picture)
+{
+    if (picture.format() == QImage::Format_BGR888)
+        return picture;
+    return checked(picture.convertToFormat(QImage::Format_BGR888), picture.width(), picture.height());
+}
+
+// The destination becomes the work, in the source's format. Nothing is changed when that
+// conversion finds no memory.
 void giveFormatOf(const QImage &source, QImage &&work, QImage &destination)
 {
-    destination = source.format() == QImage::Format_BGR888 ? std::move(work)
-                                                           : work.convertToFormat(source.format());
+    if (source.format() == QImage::Format_BGR888) {
+        destination = std::move(work);
+        return;
+    }
+    destination = checked(work.convertToFormat(source.format()), work.width(), work.height());
 }
 
 template <typename PixelFn>
@@ -35,16 +59,34 @@ void forEachPixel(QImage &work, PixelFn fn)
     }
 }
 
-} // namespace
-
-void MakeGrayscale(const QImage &source, QImage &destination)
+void greyPixels(QImage &work)
 {
-    QImage work = as24Bit(source);
     forEachPixel(work, [](uint8_t *p) {
         const uint8_t g = uint8_t((unsigned(p[0]) + p[1] + p[2]) / 3);
         if (g != 0)
             p[0] = p[1] = p[2] = g;
     });
+}
+
+void shiftPixels(QImage &work, int redDelta, int greenDelta, int blueDelta)
+{
+    forEachPixel(work, [=](uint8_t *p) {
+        p[0] = ClampColor(p[0], blueDelta);
+        p[1] = ClampColor(p[1], greenDelta);
+        p[2] = ClampColor(p[2], redDelta);
+    });
+}
+
+} // namespace
+
+void MakeGrayscale(const QImage &source, QImage &destination)
+{
+    if (source.isNull()) {
+        destination = QImage();
+        return;
+    }
+    QImage work = workingCopy(source);
+    greyPixels(work);
     giveFormatOf(source, std::move(work), destination);
 }
 
@@ -53,25 +95,25 @@ void AdjustRGB(const QImage &source, QImage &destination, int redDelta, int gree
     const auto outside = [](int delta) { return delta < -100 || delta > 100; };
     if (outside(redDelta) || outside(greenDelta) || outside(blueDelta))
         return;
-    QImage work = as24Bit(source);
-    forEachPixel(work, [=](uint8_t *p) {
-        p[0] = ClampColor(p[0], blueDelta);
-        p[1] = ClampColor(p[1], greenDelta);
-        p[2] = ClampColor(p[2], redDelta);
-    });
+    if (source.isNull()) {
+        destination = QImage();
+        return;
+    }
+    QImage work = workingCopy(source);
+    shiftPixels(work, redDelta, greenDelta, blueDelta);
     giveFormatOf(source, std::move(work), destination);
 }
 
 void ApplyFinishPreview(QImage &shown, int afwerking)
 {
-    if (afwerking != AfwerkingZwartWit && afwerking != AfwerkingSepia)
+    if ((afwerking != AfwerkingZwartWit && afwerking != AfwerkingSepia) || shown.isNull())
         return;
-    QImage grey;
-    MakeGrayscale(shown, grey);
-    if (afwerking == AfwerkingZwartWit)
-        shown = std::move(grey);
-    else
-        AdjustRGB(grey, shown, SepiaRedDelta, SepiaGreenDelta, SepiaBlueDelta);
+    // One working copy for both steps: grey, then for sepia the colour shift.
+    QImage work = workingCopy(shown);
+    greyPixels(work);
+    if (afwerking == AfwerkingSepia)
+        shiftPixels(work, SepiaRedDelta, SepiaGreenDelta, SepiaBlueDelta);
+    giveFormatOf(shown, std::move(work), shown);
 }
 
 namespace {
@@ -149,8 +191,7 @@ void RotateBitmap90(const QImage &source, QImage &destination, bool clockwise, c
         progress(0);
     const QImage from = as24Bit(source);
     const int h = from.height();
-    QImage to(h, from.width(), QImage::Format_BGR888);
-    to.bits();  // detached before any thread writes
+    QImage to = checked(QImage(h, from.width(), QImage::Format_BGR888), h, from.width());
 
     // Bands of 64 source rows, taken in turn by this thread and, for a large picture, by
     // helper threads. Only this thread reports, after each band it did, the share of rows

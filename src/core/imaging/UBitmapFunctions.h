@@ -2,6 +2,9 @@
 // Pixel routines on 24-bit pictures (rows of blue, green, red): grey copy, colour shift, the
 // finish preview and the quarter turn. Pictures of other formats are worked on as 24-bit
 // copies and given back in their own format. Any row width is handled.
+//
+// When there is no memory for a picture a routine needs, it raises EOutOfMemory (a Dutch text
+// naming the size) and leaves its source and destination as they were.
 
 #include "app/Definities.h"
 

@@ -7,6 +7,7 @@
 #include "order/TOrderItem.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <new>
@@ -34,19 +35,10 @@ QByteArray newRecord(uint8_t kind)
     return r;
 }
 
-// ASCII letters only, as the container's lookups compare.
-bool sameAsciiCaseless(const QString &a, const QString &b)
+// The file a path names, with links and "." and ".." resolved; empty when there is none.
+QString canonicalPath(const QString &path)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char16_t(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
 }
 
 // The path as a file record keeps it: cut to the field and through the code page.
@@ -76,6 +68,7 @@ void TMailFile::show(const QString &text) const
 
 void TMailFile::Reset()
 {
+    m_canonical.clear();
     m_records.resize(2);
     m_records[0] = newRecord(KindHeader);
     m_records[1] = newRecord(KindCustomer);
@@ -141,11 +134,21 @@ std::vector<int> TMailFile::fileIndexes() const
 
 int TMailFile::IndexOfFile(const QString &path) const
 {
+    // Paths are compared as the file system compares them: letter case counts, so
+    // IMG_1.JPG and img_1.jpg are two photos. One file named by two paths (a link, "./")
+    // is found by the file it names.
     const QString wanted = storedPath(path);
-    for (int i : fileIndexes())
-        if (sameAsciiCaseless(ansi::readShort(rec(i) + FPath, 255), wanted))
+    const std::vector<int> files = fileIndexes();
+    for (int i : files)
+        if (ansi::readShort(rec(i) + FPath, 255) == wanted)
             return i;
-    return -1;
+    if (m_canonical.empty())
+        return -1;
+    const QString canonical = canonicalPath(path);
+    if (canonical.isEmpty())
+        return -1;
+    const auto known = m_canonical.find(canonical);
+    return known == m_canonical.end() ? -1 : IndexOfFileNumber(known->second);
 }
 
 int TMailFile::IndexOfFileNumber(uint16_t number) const
@@ -197,6 +200,9 @@ uint16_t TMailFile::AddFile(const QString &path)
         throw EKiekjesError(QStringLiteral("Out of memory"));
     }
     setFileCount(uint16_t(FileCount() + 1));
+    const QString canonical = canonicalPath(path);
+    if (!canonical.isEmpty())
+        m_canonical.emplace(canonical, uint16_t(number));
     return uint16_t(number);
 }
 
@@ -284,6 +290,8 @@ bool TMailFile::RemoveFile(const QString &path)
     if (i < 0)
         return false;
     const int entries = getU16LE(rec(i) + FEntryCount);
+    const uint16_t number = getU16LE(rec(i) + FNumber);
+    std::erase_if(m_canonical, [number](const auto &known) { return known.second == number; });
     m_records.erase(m_records.begin() + i, m_records.begin() + i + 1 + entries);
     setFileCount(uint16_t(FileCount() - 1));
     return true;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -108,4 +109,7 @@ private:
     QString m_fileName;
     std::optional<TCatalogueStamp> m_catalogue;
     std::function<void(const QString &)> m_message;
+    // The file each added photo names (its canonical path) with its file number, so that one
+    // file added under two paths still gets one file record.
+    std::map<QString, uint16_t> m_canonical;
 };

@@ -136,10 +136,10 @@ int TUpdateExchange::attempt(TDM &dm)
     const QString local = localVersion(m_catalogue);
     m_fe.SetLocalVersion(local);
     if (serverVersion.compare(local, Qt::CaseInsensitive) == 0) {
-        m_fe.ShowMessage(QStringLiteral("Uw P&&F-versie hoeft niet bijgwerkt te worden."));
+        m_fe.ShowMessage(QStringLiteral("Uw P&F-versie hoeft niet bijgwerkt te worden."));
         return AlreadyCurrent;
     }
-    if (!m_fe.AskYesNo(QStringLiteral("Wilt u het nieuwe P&&F-bestand downloaden?")))
+    if (!m_fe.AskYesNo(QStringLiteral("Wilt u het nieuwe P&F-bestand downloaden?")))
         return NotDone;
 
     // Annuleren ends the download from here on; the attempt's result decides how the

@@ -370,7 +370,7 @@ std::optional<QString> TUploadThread::sendOrder(qint64 totalBytes, const QString
         if (!equal) {
             m_dm.Disconnect();
             m_dm.SetHost(savedHost);
-            m_fe.AskMsg(QStringLiteral("Uw P&&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&&F-bestand "
+            m_fe.AskMsg(QStringLiteral("Uw P&F-bestand is verouderd.\rU wordt nu gevraagd om een nieuw P&F-bestand "
                                        "te downloaden.\rKlik op [Start] in het volgende venster.\rHierna kunt u de "
                                        "order opnieuw verzenden."),
                         TMsgType::Information, mbOK, -1);

@@ -28,7 +28,7 @@ constexpr int OffHeaderReserve = 528;
 constexpr int WriteChunkRecords = 256;
 
 struct PhotoStat {
-    bool exists = false;
+    bool exists = false;        // a file is there (a folder or a device is no photo)
     bool readableFile = false;
     qint64 size = 0;
 };
@@ -36,10 +36,10 @@ struct PhotoStat {
 PhotoStat fromStat(const struct stat &st)
 {
     PhotoStat out;
-    out.exists = true;
-    out.size = st.st_size;
     if (!S_ISREG(st.st_mode))
         return out;
+    out.exists = true;
+    out.size = st.st_size;
     const uid_t uid = ::geteuid();
     if (uid == 0)
         out.readableFile = true;

@@ -58,7 +58,9 @@ void TPhotoBatch::Start(const QStringList &paths)
     m_results.reserve(m_results.size() + size_t(paths.size()));
     for (const QString &path : paths) {
         auto task = std::make_shared<std::packaged_task<TPhotoCheck()>>(
-            [this, path] { return m_rater.CheckPhoto(path, m_hasDims ? &m_dims : nullptr); });
+            [this, path, cancelled = m_cancelled] {
+                return cancelled->load() ? TPhotoCheck{} : m_rater.CheckPhoto(path, m_hasDims ? &m_dims : nullptr);
+            });
         m_results.push_back(task->get_future().share());
         QThreadPool::globalInstance()->start([task] { (*task)(); });
     }

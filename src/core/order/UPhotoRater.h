@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <memory>
 // The program's IPrintRater: formats from the catalogue, checking and rating through the JPEG
 // decoder. TPhotoBatch checks a batch of photos on the worker pool while the window thread
 // takes the results in the files' order.
@@ -35,8 +37,12 @@ public:
     void Start(const QStringList &paths);
     // The check of path i, waiting for it when it is not done yet.
     TPhotoCheck Result(int i);
+    // The user stopped the batch: checks not yet begun are skipped, so the batch can go at
+    // once (their results are empty).
+    void Cancel() { m_cancelled->store(true); }
 
 private:
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
     IPrintRater &m_rater;
     bool m_hasDims;
     TFormatDims m_dims;

@@ -3,6 +3,7 @@
 #include "Prompts.h"
 #include "UVoortgang.h"
 #include "UpDown.h"
+#include "app/CommandLine.h"
 #include "app/Errors.h"
 #include "catalogue/UConfirmCalculationDlg.h"
 #include "catalogue/UFormaatInfo.h"
@@ -31,6 +32,7 @@
 #include "order/UPhotoRater.h"
 
 #include <QAbstractItemView>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <QAction>
 #include <QApplication>
@@ -54,6 +56,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -125,14 +128,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        const int w = std::min(width(), 740);
-        p.translate((width() - w) / 2, 0);
+        // The band spans the whole width of the window.
         p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, w, 0);
+        QLinearGradient g(0, 0, width(), 0);
         g.setColorAt(0.0, QColor(0xF4, 0xA2, 0x3A));
         g.setColorAt(1.0, QColor(0xC8, 0x3E, 0x4D));
-        p.fillRect(QRect(0, 0, w, height()), g);
+        p.fillRect(rect(), g);
         // A stack of three prints.
         for (int i = 2; i >= 0; --i) {
             const QRect r(22 + i * 9, 12 + i * 4, 52, 40);
@@ -337,7 +338,9 @@ void TMainForm::buildWindow()
     // Side panel.
     auto *panel = new QGroupBox(body);
     panel->setObjectName(QStringLiteral("PnlEditor"));
-    panel->setFixedWidth(233);
+    // The designed width, or what the editor's texts need at the desktop's font size.
+    panel->setMinimumWidth(233);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     buildSidePanel(panel);
     bodyLayout->addWidget(panel);
     outer->addWidget(body, 1);
@@ -516,6 +519,10 @@ void TMainForm::buildMenu()
     QMenu *bestand = bar->addMenu(QStringLiteral("&Bestand"));
     ActNieuw = add(bestand, QStringLiteral("Nieuw"), QStringLiteral("&Nieuw"), QKeySequence(QStringLiteral("Ctrl+N")));
     ActOpenen = add(bestand, QStringLiteral("Openen"), QStringLiteral("&Openen..."), QKeySequence(QStringLiteral("Ctrl+O")));
+    // The order files opened or saved last; files that are gone are left out.
+    m_recentMenu = bestand->addMenu(QStringLiteral("&Recent geopende orders"));
+    m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &TMainForm::fillRecentMenu);
     ActOpslaan = add(bestand, QStringLiteral("Opslaan"), QStringLiteral("O&pslaan"), QKeySequence(QStringLiteral("Ctrl+S")));
     ActOpslaanAls = add(bestand, QStringLiteral("OpslaanAls"), QStringLiteral("Op&slaan als..."),
                         QKeySequence(QStringLiteral("Shift+Ctrl+S")));
@@ -527,6 +534,8 @@ void TMainForm::buildMenu()
     ActPrint = add(bestand, QStringLiteral("Print"), QStringLiteral("Pr&int..."), QKeySequence(QStringLiteral("Ctrl+P")));
     bestand->addSeparator();
     ActAfsluiten = add(bestand, QStringLiteral("Afsluiten"), QStringLiteral("&Afsluiten"), QKeySequence(QStringLiteral("Alt+F4")));
+    // Alt+F4 as the menu shows it, and the desktop's own Ctrl+Q beside it.
+    ActAfsluiten->setShortcuts({QKeySequence(QStringLiteral("Alt+F4")), QKeySequence(QStringLiteral("Ctrl+Q"))});
 
     QMenu *order = bar->addMenu(QStringLiteral("&Order"));
     ActToevoegen = add(order, QStringLiteral("Toevoegen"), QStringLiteral("&Toevoegen..."), {});
@@ -607,10 +616,25 @@ void TMainForm::startUp(const TStartupOptions &options)
     m_model = std::make_unique<TOrderModel>(*m_catalogue, *m_rater);
     m_model->Kassa().SetMessageHook([this](const QString &text) { TMessageBox::message(this, text); });
     ListView->setModel(m_model.get());
+    // The designed widths, widened where the desktop's font needs more for the header or
+    // the longest text a column can hold (no "Gl…" or "Aanvaard…" at larger font sizes).
     const int widths[7] = {135, 55, 75, 45, 70, 95, 60};
+    QStringList longest[7];
+    longest[TOrderModel::ColAantal] = {QStringLiteral("999")};
+    longest[TOrderModel::ColGlans] = {PaperName(true), PaperName(false)};
+    for (int a = 0; a < AfwerkingCount; ++a)
+        longest[TOrderModel::ColAfwerking] << AfwerkingListText(TAfwerking(a));
+    for (int q = 0; q < QualityCount; ++q)
+        longest[TOrderModel::ColKwaliteit] << QualityName(q);
+    longest[TOrderModel::ColPrijs] = {QStringLiteral("9.999,99")};
+    const QFontMetrics cells(ListView->font());
+    const QFontMetrics header(ListView->header()->font());
+    const int padding = 2 * ListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView) + 12;
     for (int c = 0; c < 7; ++c) {
-        if (widths[c] > 0)
-            ListView->setColumnWidth(c, widths[c]);
+        int w = std::max(widths[c], header.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + padding);
+        for (const QString &t : longest[c])
+            w = std::max(w, cells.horizontalAdvance(t) + padding);
+        ListView->setColumnWidth(c, w);
     }
     ListView->header()->setMinimumSectionSize(40);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -647,6 +671,16 @@ void TMainForm::readStoredSettings()
 {
     QStringList bad = m_store->readSettings(m_settings, m_location, m_fastService);
     bad += m_store->readCustomer(m_customer);
+    // Where the user left the window, its columns, the file dialogs' folder and the recent
+    // orders; whatever is missing or damaged keeps the window's own defaults.
+    const TSettingsStore::TWindowMemory memory = m_store->readWindowMemory();
+    if (!memory.geometry.isEmpty())
+        restoreGeometry(memory.geometry);
+    if (!memory.columns.isEmpty())
+        ListView->header()->restoreState(memory.columns);
+    if (!memory.folder.isEmpty() && QFileInfo(memory.folder).isDir())
+        TFileDialog::setFolder(memory.folder);
+    m_recentOrders = memory.recentOrders;
     if (m_store->readMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
     if (!bad.isEmpty())
@@ -709,6 +743,7 @@ bool TMainForm::WriteStoredSettings()
 {
     m_store->writeSettings(m_settings, m_location, m_fastService);
     m_store->writeMaximized(isMaximized());
+    m_store->writeWindowMemory({saveGeometry(), ListView->header()->saveState(), TFileDialog::folder(), m_recentOrders});
     m_store->writeCustomer(m_customer);
     m_store->sync();
     return m_store->status() == QSettings::NoError;
@@ -729,8 +764,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
             stayOpen();
             return;
         }
-        if (answer == QMessageBox::Yes)
-            saveAfterQuestion(false);
+        if (answer == QMessageBox::Yes && saveAfterQuestion(false) == SaveOutcome::Failed) {
+            stayOpen();
+            return;
+        }
     } else if (!TMessageBox::okCancel(this, QStringLiteral("Weet u zeker dat u af wilt sluiten?"))) {
         stayOpen();
         return;
@@ -793,12 +830,19 @@ TOperationHooks TMainForm::Hooks(bool allowEvents)
 void TMainForm::setModified(bool modified)
 {
     m_modified = modified;
+    // The title shows unsaved changes the desktop's way: the window manager is given the
+    // caption with a "*" while the order is modified, and the bare caption otherwise.
+    setWindowModified(modified);
 }
 
 void TMainForm::updateTitle()
 {
     const QString name = m_hasFile ? QFileInfo(m_fileName).completeBaseName() : QStringLiteral("Naamloos");
-    setWindowTitle(QStringLiteral("Kiekjesbode - ") + name);
+    // "[*]" is where the toolkit puts the modified mark; a "[*]" in the file name itself is
+    // doubled so that it shows as written.
+    QString shown = name;
+    shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("Kiekjesbode - ") + shown + QStringLiteral("[*]"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -844,46 +888,46 @@ void TMainForm::ShowItem(int mode)
 
 void TMainForm::showItemValues(int row)
 {
-    // Setting the controls goes through the same handling as the user's changes: a shown
-    // value that differs from the control's is applied to the selection.
+    // Showing a row only fills the editor: no handler runs and no row changes until the user
+    // sets a value himself (which then applies to every selected row).
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    auto clearGroup = [](QButtonGroup *group) {
+        group->setExclusive(false);
+        for (auto *b : group->buttons())
+            b->setChecked(false);
+        group->setExclusive(true);
+    };
     if (row < 0 || row >= m_model->Count()) {
         UpDownAantal->setPosition(m_current >= 0 ? 1 : UpDownAantal->position());
-        m_filling = true;
-        GlansGroup->setExclusive(false);
-        for (auto *b : GlansGroup->buttons())
-            b->setChecked(false);
-        GlansGroup->setExclusive(true);
-        AfwerkingGroup->setExclusive(false);
-        for (auto *b : AfwerkingGroup->buttons())
-            b->setChecked(false);
-        AfwerkingGroup->setExclusive(true);
+        clearGroup(GlansGroup);
+        clearGroup(AfwerkingGroup);
         RgpGlans->setEnabled(false);
         CbxFormaat->setCurrentIndex(-1);
         LblName->clear();
-        m_filling = false;
         return;
     }
     const TOrderItem item = m_model->Item(row);
     LblName->setText(item.Naam);
-    if (UpDownAantal->position() != item.Aantal || LedAantal->text() != QString::number(item.Aantal)) {
-        UpDownAantal->setPosition(item.Aantal);
-        LedAantal->setText(QString::number(item.Aantal));
-    }
+    // A count outside the arrows' range (from an order file) is shown whole and stays as it
+    // is; the arrows start from the nearest count they can take.
+    const QString count = QString::number(item.Aantal);
+    UpDownAantal->setPosition(std::clamp(int(item.Aantal), 1, 999));
+    LedAantal->setMaxLength(std::max(3, int(count.size())));
+    if (LedAantal->text() != count)
+        LedAantal->setText(count);
     TFormatDims dims;
     const bool choice = m_rater->FindFormat(item.Formaat, dims) && dims.GlansMatKeuze;
     const int paper = item.Glans == 1 ? 0 : (item.Glans == 0 ? 1 : -1);
-    if (paper >= 0 && GlansGroup->checkedId() != paper) {
+    if (paper >= 0)
         GlansGroup->button(paper)->setChecked(true);
-        paperClicked(paper);
-    }
+    else
+        clearGroup(GlansGroup);
     RgpGlans->setEnabled(choice);
-    if (item.Afwerking < AfwerkingCount && AfwerkingGroup->checkedId() != item.Afwerking) {
+    if (item.Afwerking < AfwerkingCount)
         AfwerkingGroup->button(item.Afwerking)->setChecked(true);
-        finishClicked(item.Afwerking);
-    }
-    m_filling = true;
+    else
+        clearGroup(AfwerkingGroup);
     CbxFormaat->setCurrentIndex(CbxFormaat->findText(item.Formaat, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-    m_filling = false;
 }
 
 void TMainForm::updateIndexLabel()
@@ -894,7 +938,6 @@ void TMainForm::updateIndexLabel()
 
 void TMainForm::showPreview(int mode, bool withFinish)
 {
-    QPixmap pixmap;
     if (mode == PreviewFromFile && m_current >= 0 && m_current < m_model->Count()) {
         const TOrderItem &item = m_model->Item(m_current);
         m_previewImage = DecodeForPreview(item.Bestand, item.Grootte);
@@ -908,13 +951,23 @@ void TMainForm::showPreview(int mode, bool withFinish)
     QImage shown = m_previewImage;
     if (m_current >= 0 && m_current < m_model->Count()) {
         const TOrderItem &item = m_model->Item(m_current);
-        TFormatDims dims;
-        if (m_rater->FindFormat(item.Formaat, dims))
-            PaintMainWindowMask(shown, dims.Breedte, dims.Lengte);
-        if (withFinish)
-            ApplyFinishPreview(shown, AfwerkingGroup->checkedId());
+        try {
+            TFormatDims dims;
+            if (m_rater->FindFormat(item.Formaat, dims))
+                PaintMainWindowMask(shown, dims.Breedte, dims.Lengte);
+            if (withFinish)
+                ApplyFinishPreview(shown, AfwerkingGroup->checkedId());
+        } catch (const EOutOfMemory &e) {
+            // The photo is shown as far as it could be painted; the kept picture is untouched.
+            TMessageBox::error(this, QStringLiteral("Het afdrukgebied en de afwerking kunnen niet getoond worden.\r")
+                                         + e.message());
+        }
     }
-    Preview->setPixmap(QPixmap::fromImage(shown.scaled(Preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    // Scaled for the screen's pixels, so the preview is sharp on a high-density screen too.
+    const qreal dpr = Preview->devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(shown.scaled(Preview->size() * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(dpr);
+    Preview->setPixmap(pixmap);
 }
 
 void TMainForm::RepriceRows()
@@ -935,25 +988,36 @@ void TMainForm::countUpDown(int position)
     LedAantal->setText(QString::number(position));
 }
 
-void TMainForm::countChanged()
+QList<int> TMainForm::selectedRowsWhere(const std::function<bool(const TOrderItem &)> &differs) const
 {
-    bool ok = false;
-    const int typed = LedAantal->text().toInt(&ok);
-    if (ok && typed >= 1 && typed <= 999)
-        UpDownAantal->setPosition(typed);
-    const int b = UpDownAantal->position();
-    if (b < 1 || b > 999 || m_current < 0)
-        return;
-    SetStatusText(QStringLiteral("Aantal wijzigen..."));
     QList<int> rows;
     for (int r : selectedRows()) {
-        if (m_model->Item(r).Aantal != b)
+        if (differs(m_model->Item(r)))
             rows << r;
     }
-    m_model->SetCount(rows, uint16_t(b), Hooks());
+    return rows;
+}
+
+void TMainForm::countChanged()
+{
+    if (m_filling || m_current < 0)
+        return;
+    // Only a count the user typed or stepped to applies; an emptied field or a number the
+    // arrows cannot take changes no row.
+    bool ok = false;
+    const int typed = LedAantal->text().toInt(&ok);
+    if (!ok || typed < 1 || typed > 999)
+        return;
+    LedAantal->setMaxLength(3);
+    UpDownAantal->setPosition(typed);
+    SetStatusText(QStringLiteral("Aantal wijzigen..."));
+    const QList<int> rows = selectedRowsWhere([typed](const TOrderItem &it) { return it.Aantal != typed; });
+    if (!rows.isEmpty())
+        m_model->SetCount(rows, uint16_t(typed), Hooks());
     SetStatusText(QStringLiteral("Orderlijst bijwerken..."));
     UpdateStatusBar(QStringLiteral("Voltooid"));
-    setModified(true);
+    if (!rows.isEmpty())
+        setModified(true);
 }
 
 void TMainForm::formatPicked(int index)
@@ -969,30 +1033,44 @@ void TMainForm::formatPicked(int index)
         GlansGroup->button(0)->setChecked(true);
         paperClicked(0);
     }
+    const bool changed = !selectedRowsWhere([&f](const TOrderItem &it) { return it.Formaat != f; }).isEmpty();
     const bool quiet = m_settings.VerhoogSnelheid;
     m_model->SetFormat(selectedRows(), f, quiet, Hooks(!quiet));
     SetStatusText(QStringLiteral("Orderlijst bijwerken..."));
-    setModified(true);
+    if (changed)
+        setModified(true);
     ShowItem(PreviewFromMemory);
     UpdateStatusBar(QStringLiteral("Voltooid"));
 }
 
 void TMainForm::paperClicked(int index)
 {
-    if (index < 0 || index > 1 || m_current < 0)
+    if (m_filling || index < 0 || index > 1 || m_current < 0)
         return;
-    m_model->SetPaper(selectedRows(), index);
-    setModified(true);
+    const QList<int> rows = selectedRows();
+    QList<uint8_t> before;
+    for (int r : rows)
+        before << m_model->Item(r).Glans;
+    m_model->SetPaper(rows, index);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (m_model->Item(rows[i]).Glans != before[i]) {
+            setModified(true);
+            break;
+        }
+    }
 }
 
 void TMainForm::finishClicked(int index)
 {
-    if (index < 0 || index > 2 || m_current < 0)
+    if (m_filling || index < 0 || index > 2 || m_current < 0)
         return;
+    const bool changed =
+        !selectedRowsWhere([index](const TOrderItem &it) { return it.Afwerking != index; }).isEmpty();
     m_model->SetFinish(selectedRows(), TAfwerking(index));
     ShowItem(PreviewFromMemory);
     SetStatusText(QString());
-    setModified(true);
+    if (changed)
+        setModified(true);
 }
 
 void TMainForm::selectRow(int row)
@@ -1061,8 +1139,26 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == ListView) {
         if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space)
             rowClicked();
+        // Delete removes the selection through the same question as "Verwijderen".
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Delete)
+            && BtnDelete->isEnabled()) {
+            VerwijderenExecute();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter that no control took presses the default button, as in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && BtnAdd->isEnabled()
+        && BtnAdd->isVisible()) {
+        BtnAdd->animateClick();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1090,7 +1186,10 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
         return;
     SetStatusText(QStringLiteral("Orderitems toevoegen..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool quiet = m_settings.VerhoogSnelheid;
+    // The whole batch gets the settings it started with: the window stays usable while it
+    // runs, and a format chosen meanwhile must not pair with ratings made for the old one.
+    const TInstellingen settings = m_settings;
+    const bool quiet = settings.VerhoogSnelheid;
     const TOperationHooks hooks = Hooks(!quiet);
     hooks.setProgress(0, QStringLiteral("Bestanden worden verwerkt"), ApplicationTitle());
     hooks.setProgress(5, QStringLiteral("Bestanden worden verwerkt\r0 van %1").arg(n));
@@ -1105,15 +1204,22 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
             wanted << i;
     }
     TFormatDims dims;
-    const bool known = m_model->SettingsFormat(m_settings, dims);
+    const bool known = m_model->SettingsFormat(settings, dims);
     TPhotoBatch batch(*m_rater, known ? &dims : nullptr);
     QStringList toCheck;
     for (int i : wanted)
         toCheck << paths[i];
     batch.Start(toCheck);
 
+    // The user may stop a long batch; the photos added so far stay.
+    m_progress->AllowStop(!quiet);
     int next = 0;
-    for (int i = 0; i < n; ++i) {
+    int done = 0;
+    for (int i = 0; i < n; ++i, done = i) {
+        if (m_progress->StopRequested()) {
+            batch.Cancel();
+            break;
+        }
         const QString &p = paths[i];
         const QString counter = QStringLiteral("Bestanden worden verwerkt\r%1 van %2 ").arg(i + 1).arg(n);
         if (next >= wanted.size() || wanted[next] != i) {
@@ -1123,16 +1229,19 @@ void TMainForm::AddFiles(const QStringList &paths, bool fromDrop)
         if (!quiet)
             QCoreApplication::processEvents();
         const TPhotoCheck check = batch.Result(next++);
-        const auto result = m_model->AddCheckedPhoto(p, m_settings, check, hooks);
+        const auto result = m_model->AddCheckedPhoto(p, settings, check, hooks);
         if (result != TOrderModel::AddResult::NotJpeg && result != TOrderModel::AddResult::NotStorable)
             hooks.setProgress(int(Round(double(i + 1) / n * 990.0)), counter + QStringLiteral("verwerkt..."));
     }
+    const bool stopped = m_progress->StopRequested();
+    if (!stopped)
+        done = n;
     EnableOrderCommands(true);
     updateIndexLabel();
     setModified(true);
-    hooks.setProgress(1000, QStringLiteral("%1 bestanden zijn verwerkt").arg(n));
+    hooks.setProgress(1000, QStringLiteral("%1 bestanden zijn verwerkt").arg(done));
     hooks.hideProgress();
-    UpdateStatusBar(QStringLiteral("Voltooid"));
+    UpdateStatusBar(stopped ? QStringLiteral("Gestopt") : QStringLiteral("Voltooid"));
     QApplication::restoreOverrideCursor();
 }
 
@@ -1151,8 +1260,20 @@ void TMainForm::dropEvent(QDropEvent *event)
     for (const QUrl &url : event->mimeData()->urls())
         names << url.toLocalFile().left(1024);
     event->acceptProposedAction();
-    AddFiles(names, true);
-    m_acceptDrops = true;
+    // The drop returns to the program it came from at once; the photos are checked after.
+    QTimer::singleShot(0, this, [this, names] {
+        QStringList others;
+        for (const QString &n : names) {
+            const QString suffix = QFileInfo(n).suffix().toUpper();
+            if (n.isEmpty() || (suffix != QLatin1String("JPG") && suffix != QLatin1String("JPEG")))
+                others << QStringLiteral(" - ") + (n.isEmpty() ? QStringLiteral("(geen bestand)") : QFileInfo(n).fileName());
+        }
+        AddFiles(names, true);
+        if (!others.isEmpty())
+            TMessageBox::message(this, QStringLiteral("Deze bestanden zijn geen JPEG-foto's en zijn niet toegevoegd:\r")
+                                           + others.join(QStringLiteral("\r")));
+        m_acceptDrops = true;
+    });
 }
 
 void TMainForm::VerwijderenExecute()
@@ -1192,25 +1313,42 @@ bool TMainForm::saveQuestion(bool forOpen)
     if (answer == QMessageBox::Yes) {
         if (forOpen)
             SetStatusText(QStringLiteral("Opslaan..."));
-        saveAfterQuestion(forOpen);
+        // A save that was asked for and failed ends the command: the order stays open and
+        // modified, so nothing is lost behind the user's back.
+        if (saveAfterQuestion(forOpen) == SaveOutcome::Failed)
+            return false;
     }
     return true;
 }
 
-void TMainForm::saveAfterQuestion(bool forOpen)
+TMainForm::SaveOutcome TMainForm::saveAfterQuestion(bool forOpen)
 {
-    // A save to the order's own file reports its own failure; only Save as adds the warning.
     if (m_hasFile) {
+        bool ok = false;
         try {
-            m_orderFile.SaveOrderFile(QString(), m_model->Items(), Hooks());
+            ok = m_orderFile.SaveOrderFile(QString(), m_model->Items(), Hooks());
         } catch (const EKiekjesError &e) {
             TMessageBox::error(this, e.message());
         }
-    } else if (!OpslaanAlsExecute()) {
+        if (ok) {
+            setModified(false);
+            return SaveOutcome::Saved;
+        }
+        SetStatusText(QStringLiteral("Opslaan mislukt!"));
+        TMessageBox::message(this, QStringLiteral("Opslaan van bestand mislukt!"));
+        return SaveOutcome::Failed;
+    }
+    const SaveOutcome outcome = saveAs();
+    if (outcome == SaveOutcome::Cancelled) {
+        // The user chose not to pick a file: the changes go, as the message says.
         if (forOpen)
             SetStatusText(QStringLiteral("Niet opgeslagen!"));
         TMessageBox::message(this, QStringLiteral("Bestand niet opgeslagen!\rWijzigingen gaan verloren!"));
+    } else if (outcome == SaveOutcome::Failed) {
+        SetStatusText(QStringLiteral("Opslaan mislukt!"));
+        TMessageBox::message(this, QStringLiteral("Opslaan van bestand mislukt!"));
     }
+    return outcome;
 }
 
 void TMainForm::NieuwExecute()
@@ -1233,12 +1371,80 @@ void TMainForm::NieuwExecute()
 
 void TMainForm::OpenenExecute()
 {
+    openOrder(QString());
+}
+
+void TMainForm::OpenOrderFile(const QString &path)
+{
+    openOrder(path);
+}
+
+void TMainForm::rememberRecentOrder(const QString &path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    m_recentOrders.removeAll(full);
+    m_recentOrders.prepend(full);
+    while (m_recentOrders.size() > TSettingsStore::RecentOrderCount)
+        m_recentOrders.removeLast();
+}
+
+void TMainForm::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    m_recentOrders.erase(std::remove_if(m_recentOrders.begin(), m_recentOrders.end(),
+                                        [](const QString &p) { return !QFileInfo(p).isFile(); }),
+                         m_recentOrders.end());
+    for (int i = 0; i < m_recentOrders.size(); ++i) {
+        const QString path = m_recentOrders[i];
+        QString name = QFileInfo(path).completeBaseName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+        a->setToolTip(path);
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this, [this, path] { OpenOrderFile(path); });
+    }
+    if (m_recentOrders.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("(geen)"))->setEnabled(false);
+}
+
+void TMainForm::OpenFromDesktop(const QStringList &paths)
+{
+    m_desktopFiles += paths;
+    if (QApplication::activeModalWidget() || !m_acceptDrops || !m_otherWindowsCreated) {
+        // A dialog or a command is busy: the files wait until it is done.
+        QTimer::singleShot(300, this, [this] { OpenFromDesktop({}); });
+        return;
+    }
+    const TDesktopFiles files = SortDesktopFiles(std::exchange(m_desktopFiles, {}));
+    QStringList unused = files.others;
+    if (files.orders.size() > 1)
+        unused += files.orders.mid(1); // one order is open at a time
+    if (!unused.isEmpty()) {
+        QStringList names;
+        for (const QString &p : unused)
+            names << QStringLiteral(" - ") + QFileInfo(p).fileName();
+        TMessageBox::message(this, QStringLiteral("Deze bestanden zijn geen JPEG-foto's of orderbestanden en zijn "
+                                                  "niet gebruikt:\r")
+                                       + names.join(QStringLiteral("\r")));
+    }
+    if (!files.orders.isEmpty())
+        OpenOrderFile(files.orders.first());
+    if (!files.photos.isEmpty()) {
+        m_acceptDrops = false;
+        AddFiles(files.photos, true);
+        m_acceptDrops = true;
+    }
+}
+
+void TMainForm::openOrder(const QString &chosen)
+{
     SetStatusText(QStringLiteral("Opslaan..?"));
     if (!saveQuestion(true))
         return;
     SetStatusText(QStringLiteral("Openen..."));
-    const QString path = TFileDialog::getOpenFileName(this, QStringLiteral("Order openen"),
-                                                      QStringLiteral("Orderbestanden (*.obn)"));
+    const QString path = !chosen.isEmpty() ? chosen
+                                           : TFileDialog::getOpenFileName(this, QStringLiteral("Order openen"),
+                                                                          QStringLiteral("Orderbestanden (*.obn)"));
     if (path.isEmpty())
         return;
     ClearOrderList();
@@ -1261,6 +1467,7 @@ void TMainForm::OpenenExecute()
     if (ok) {
         m_orderFile = loader;
         m_model->SetItems(std::move(items));
+        rememberRecentOrder(path);
         m_fileName = path;
         m_hasFile = true;
         updateTitle();
@@ -1305,13 +1512,18 @@ bool TMainForm::OpslaanExecute()
 
 bool TMainForm::OpslaanAlsExecute()
 {
+    return saveAs() == SaveOutcome::Saved;
+}
+
+TMainForm::SaveOutcome TMainForm::saveAs()
+{
     SetStatusText(QStringLiteral("Opslaan..."));
     const QString proposed = m_hasFile ? m_fileName : QStringLiteral("Naamloos");
     const QString path = TFileDialog::getSaveFileName(this, QStringLiteral("Order opslaan als"), proposed,
                                                       QStringLiteral("Orderbestanden (*.obn)"), QStringLiteral("obn"));
     if (path.isEmpty()) {
         SetStatusText(QStringLiteral("Opslaan geannuleerd"));
-        return false;
+        return SaveOutcome::Cancelled;
     }
     const QString version = VersieTekst(m_catalogue->Versienummer(), m_catalogue->Versiedatum());
     bool ok = false;
@@ -1322,14 +1534,15 @@ bool TMainForm::OpslaanAlsExecute()
     }
     if (!ok) {
         SetStatusText(QStringLiteral("Mislukt"));
-        return false;
+        return SaveOutcome::Failed;
     }
     m_fileName = path;
     m_hasFile = true;
+    rememberRecentOrder(path);
     updateTitle();
     setModified(false);
     SetStatusText(QStringLiteral("Voltooid"));
-    return true;
+    return SaveOutcome::Saved;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1559,14 +1772,18 @@ void TMainForm::BijwerkenExecute()
         if (m_settings.Formaat.isEmpty()) {
             m_settings.Formaat = m_catalogue->DefaultFormatName();
         } else if (m_catalogue->IndexOfFormat(m_settings.Formaat) < 0) {
-            m_instellingenDlg->SetFormaten(allFormats);
             m_replaceDlg->Setup(QStringLiteral("Kiekjesbode - Kies een nieuw standaardformaat"), allFormats,
                                 m_catalogue->DefaultFormatName(), QStringLiteral("&Oké"), QString(), QString(), 1);
             const auto chosen = m_replaceDlg->Execute(m_settings.Formaat, m_catalogue->DefaultFormatName());
             m_settings.Formaat = chosen.format;
         }
         m_standaard.Formaat = m_catalogue->DefaultFormatName();
+        // The settings dialog offers the new catalogue's formats after every update, the
+        // first one of a start without catalogue included (else its format check could
+        // never be met).
+        m_instellingenDlg->SetFormaten(allFormats);
         m_instellingenDlg->SetStandaard(m_standaard);
+        m_instellingenDlg->SetCatalogusBestand(m_catalogue->GetFileName());
 
         CbxFormaat->clear();
         m_busy = true;

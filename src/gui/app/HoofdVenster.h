@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -18,6 +19,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -84,6 +86,12 @@ public:
     // Commands.
     void NieuwExecute();
     void OpenenExecute();
+    // Open with the file already chosen (from the desktop): the same questions, no dialog.
+    void OpenOrderFile(const QString &path);
+    // Files the desktop handed over (command line, a second start): photos are added as a
+    // drop adds them, an order file is opened; anything else is named in one message. Waits
+    // while a dialog or a command is busy.
+    void OpenFromDesktop(const QStringList &paths);
     bool OpslaanExecute();
     bool OpslaanAlsExecute();
     void ToevoegenExecute();
@@ -101,6 +109,7 @@ public:
     void ApplyServiceAndLocation();
 
     // State, for the dialogs and tests.
+    const QStringList &RecentOrders() const { return m_recentOrders; }
     TOrderModel &Model() { return *m_model; }
     TPenFFile &Catalogue() { return *m_catalogue; }
     const QString &DataFolder() const { return m_dataFolder; }
@@ -145,6 +154,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildWindow();
@@ -155,6 +165,8 @@ private:
     void fillListsFromCatalogue();
 
     QList<int> selectedRows() const;
+    // The selected rows for which `differs` holds, in list order.
+    QList<int> selectedRowsWhere(const std::function<bool(const TOrderItem &)> &differs) const;
     void selectRow(int row);
     void rowClicked();
     void showItemValues(int row);
@@ -163,8 +175,14 @@ private:
     void showPreview(int mode, bool withFinish = true);
     void setModified(bool modified);
     void updateTitle();
+    // What became of a save the user asked for.
+    enum class SaveOutcome { Saved, Cancelled, Failed };
     bool saveQuestion(bool forOpen);
-    void saveAfterQuestion(bool forOpen);
+    void openOrder(const QString &chosen);
+    void rememberRecentOrder(const QString &path);
+    void fillRecentMenu();
+    SaveOutcome saveAfterQuestion(bool forOpen);
+    SaveOutcome saveAs();
 
     void countChanged();
     void countUpDown(int position);
@@ -204,6 +222,9 @@ private:
     bool m_filling = false; // the editor is being filled by the program
     QImage m_previewImage;
     QStringList m_startupMessages;
+    QStringList m_desktopFiles; // handed over while the window was busy
+    QStringList m_recentOrders; // newest first
+    QMenu *m_recentMenu = nullptr;
 
 public:
     // Controls, named as in the window's design (tests reach them by objectName too).

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QDir>
 #include <QQueue>
 
 namespace {
@@ -10,6 +13,7 @@ bool g_testing = false;
 QQueue<QMessageBox::StandardButton> g_answers;
 QStringList g_shown;
 QQueue<QStringList> g_fileAnswers;
+QString g_folder; // where the next file dialog starts
 
 QString titleOr(const QString &title)
 {
@@ -91,34 +95,56 @@ void TFileDialog::setNextFileName(const QString &name) { g_fileAnswers.enqueue(n
 void TFileDialog::setNextFileNames(const QStringList &names) { g_fileAnswers.enqueue(names); }
 int TFileDialog::pending() { return int(g_fileAnswers.size()); }
 
+QString TFileDialog::folder()
+{
+    if (!g_folder.isEmpty())
+        return g_folder;
+    // The first time: the user's pictures, or home.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+void TFileDialog::setFolder(const QString &folder) { g_folder = folder; }
+
+namespace {
+
+// The folder of a chosen file is where the next dialog starts.
+QStringList remembered(const QStringList &chosen)
+{
+    if (!chosen.isEmpty() && !chosen.first().isEmpty())
+        g_folder = QFileInfo(chosen.first()).absolutePath();
+    return chosen;
+}
+
+} // namespace
+
 QStringList TFileDialog::getOpenFileNames(QWidget *parent, const QString &caption, const QString &filter)
 {
     if (g_testing || !g_fileAnswers.isEmpty())
-        return g_fileAnswers.isEmpty() ? QStringList() : g_fileAnswers.dequeue();
-    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter, nullptr, QFileDialog::ReadOnly);
+        return remembered(g_fileAnswers.isEmpty() ? QStringList() : g_fileAnswers.dequeue());
+    return remembered(QFileDialog::getOpenFileNames(parent, caption, folder(), filter, nullptr, QFileDialog::ReadOnly));
 }
 
 QString TFileDialog::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter)
 {
-    if (g_testing || !g_fileAnswers.isEmpty()) {
-        const QStringList l = g_fileAnswers.isEmpty() ? QStringList() : g_fileAnswers.dequeue();
-        return l.value(0);
-    }
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter, nullptr, QFileDialog::ReadOnly);
+    if (g_testing || !g_fileAnswers.isEmpty())
+        return remembered(g_fileAnswers.isEmpty() ? QStringList() : g_fileAnswers.dequeue()).value(0);
+    const QString chosen = QFileDialog::getOpenFileName(parent, caption, folder(), filter, nullptr, QFileDialog::ReadOnly);
+    return remembered(chosen.isEmpty() ? QStringList() : QStringList{chosen}).value(0);
 }
 
 QString TFileDialog::getSaveFileName(QWidget *parent, const QString &caption, const QString &proposed,
                                      const QString &filter, const QString &defaultSuffix)
 {
-    if (g_testing || !g_fileAnswers.isEmpty()) {
-        const QStringList l = g_fileAnswers.isEmpty() ? QStringList() : g_fileAnswers.dequeue();
-        return l.value(0);
-    }
-    QFileDialog dlg(parent, caption, proposed, filter);
+    if (g_testing || !g_fileAnswers.isEmpty())
+        return remembered(g_fileAnswers.isEmpty() ? QStringList() : g_fileAnswers.dequeue()).value(0);
+    // A proposed name without a folder ("Naamloos") starts in the folder used last.
+    const QString start = QFileInfo(proposed).isAbsolute() ? proposed : QDir(folder()).filePath(proposed);
+    QFileDialog dlg(parent, caption, start, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(defaultSuffix);
-    dlg.selectFile(proposed);
+    dlg.selectFile(start);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    return dlg.selectedFiles().first();
+    return remembered(dlg.selectedFiles().mid(0, 1)).value(0);
 }

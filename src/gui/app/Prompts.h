@@ -50,6 +50,11 @@ public:
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposed,
                                    const QString &filter, const QString &defaultSuffix);
 
+    // Where the next dialog starts: the folder of the file chosen last, else the user's
+    // pictures. The window stores it between runs.
+    static QString folder();
+    static void setFolder(const QString &folder);
+
     // Test hooks: queued answers; an empty entry means "cancelled".
     static void setNextFileName(const QString &name);
     static void setNextFileNames(const QStringList &names);

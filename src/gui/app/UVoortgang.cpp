@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TVoortgangsDlg::TVoortgangsDlg(QWidget *parent)
@@ -35,6 +36,23 @@ TVoortgangsDlg::TVoortgangsDlg(QWidget *parent)
     inner->addWidget(m_lblInfo, 0, Qt::AlignHCenter);
     inner->addWidget(m_bar);
     outer->addWidget(m_group);
+    m_btnStop = new QPushButton(QStringLiteral("&Stoppen"), this);
+    m_btnStop->setObjectName(QStringLiteral("BtnStoppen"));
+    m_btnStop->setCursor(Qt::ArrowCursor);
+    m_btnStop->hide();
+    outer->addWidget(m_btnStop, 0, Qt::AlignRight);
+    connect(m_btnStop, &QPushButton::clicked, this, [this] {
+        m_stopRequested = true;
+        m_btnStop->setEnabled(false);
+    });
+}
+
+void TVoortgangsDlg::AllowStop(bool allow)
+{
+    m_stopRequested = false;
+    m_btnStop->setEnabled(true);
+    m_btnStop->setVisible(allow);
+    setFixedSize(338, allow ? 205 : 169);
 }
 
 void TVoortgangsDlg::SetProgress(int position, const QString &text, const std::optional<QString> &caption)
@@ -52,6 +70,8 @@ void TVoortgangsDlg::SetProgress(int position, const QString &text, const std::o
 void TVoortgangsDlg::Hide()
 {
     hide();
+    if (m_btnStop->isVisible())
+        AllowStop(false);
 }
 
 int TVoortgangsDlg::position() const { return m_bar->value(); }
@@ -65,7 +85,10 @@ void TVoortgangsDlg::closeEvent(QCloseEvent *event)
 
 void TVoortgangsDlg::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape) {
+        if (m_btnStop->isVisible() && m_btnStop->isEnabled())
+            m_btnStop->click();
         return;
+    }
     QDialog::keyPressEvent(event);
 }

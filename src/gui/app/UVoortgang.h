@@ -22,6 +22,11 @@ public:
     int position() const;
     QString text() const;
 
+    // An operation the user may stop shows "&Stoppen" (Escape too) while it runs; it asks
+    // StopRequested() between its steps. Hiding the dialog takes the button away again.
+    void AllowStop(bool allow);
+    bool StopRequested() const { return m_stopRequested; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -30,4 +35,6 @@ private:
     QGroupBox *m_group;
     QLabel *m_lblInfo;
     QProgressBar *m_bar;
+    class QPushButton *m_btnStop;
+    bool m_stopRequested = false;
 };

@@ -1,10 +1,13 @@
 // The program body: one copy per user, then the main window until it closes.
 #include "HoofdVenster.h"
+#include "ProgramIcon.h"
 #include "Prompts.h"
 #include "SingleInstance.h"
+#include "app/CommandLine.h"
 #include "app/SettingsStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,12 +15,33 @@
 
 #include <cstdio>
 
+namespace {
+
+// Prints what the command line asks for; the exit status of the program.
+int answerOnTerminal(const TCommandLine &line)
+{
+    std::FILE *out = line.action == TCommandLine::Action::Error ? stderr : stdout;
+    std::fputs(line.output.toLocal8Bit().constData(), out);
+    return line.action == TCommandLine::Action::Error ? 2 : 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // --help and --version answer without a display.
+    if (AsksForTerminalOnly(argc, argv)) {
+        QCoreApplication terminal(argc, argv);
+        return answerOnTerminal(ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath()));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiekjesbode"));
     QApplication::setOrganizationName(QStringLiteral("Lichtvonk Nu"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kiekjes Bode"));
+    // Docks and task bars tie the windows to the launcher by its desktop entry.
+    QGuiApplication::setDesktopFileName(DesktopEntryId());
+    QApplication::setWindowIcon(ProgramIcon());
+    // No application display name: the toolkit would append it to every window title, and
+    // the titles are the windows' own captions.
     // Dutch everywhere, the toolkit's own buttons ("Ja", "Nee", "Annuleren") included.
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
     QTranslator qtTexts;
@@ -25,8 +49,13 @@ int main(int argc, char **argv)
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
+    // The toolkit has taken its own options out; what is left are files (or a mistake).
+    const TCommandLine line = ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+    if (line.action != TCommandLine::Action::Run)
+        return answerOnTerminal(line);
+
     TSingleInstance guard;
-    if (!guard.Claim())
+    if (!guard.Claim(line.files))
         return 0;
 
     TStartupOptions options;
@@ -47,12 +76,13 @@ int main(int argc, char **argv)
         mainForm.raise();
         mainForm.activateWindow();
     });
+    QObject::connect(&guard, &TSingleInstance::filesRequested, &mainForm, &TMainForm::OpenFromDesktop);
     // The window is on the screen first; then the other windows are created and the first
     // showing's duties run. For measuring start-up (bench/bench_mainform),
     // KIEKJES_QUIT_AFTER_START reports both moments on standard output and ends before
     // the first order asks anything.
     const bool quitAfterStart = qEnvironmentVariableIsSet("KIEKJES_QUIT_AFTER_START");
-    QObject::connect(&mainForm, &TMainForm::firstPainted, &mainForm, [&mainForm, quitAfterStart] {
+    QObject::connect(&mainForm, &TMainForm::firstPainted, &mainForm, [&mainForm, &line, quitAfterStart] {
         if (quitAfterStart) {
             std::fputs("drawn\n", stdout);
             std::fflush(stdout);
@@ -65,6 +95,8 @@ int main(int argc, char **argv)
             return;
         }
         mainForm.FirstShow();
+        if (!line.files.isEmpty())
+            mainForm.OpenFromDesktop(line.files);
     });
     mainForm.show();
     return app.exec();

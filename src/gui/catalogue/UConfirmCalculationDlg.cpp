@@ -5,17 +5,30 @@
 #include "catalogue/UBerekening.h"
 #include "dialogs/DialogKit.h"
 
-#include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+// The dialog's design size; a longer calculation makes it taller.
+constexpr int DesignWidth = 440;
+constexpr int DesignHeight = 320;
+// Room kept free above and below the dialog for the window frame and the panels.
+constexpr int ScreenMargin = 80;
+} // namespace
 
 TConfirmCalculationDlg::TConfirmCalculationDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConfirmCalculationDlg"));
     setWindowTitle(QStringLiteral("Bevestigen..."));
+    dialogkit::SetFixedDialogBorder(this);
     auto *v = new QVBoxLayout(this);
     m_lblInfo = new QLabel(QStringLiteral("U moet akkoord gaan met onderstaande berekening om door te gaan met bestellen."), this);
     m_lblInfo->setObjectName(QStringLiteral("LblInfo"));
@@ -33,17 +46,13 @@ TConfirmCalculationDlg::TConfirmCalculationDlg(QWidget *parent) : QDialog(parent
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setColumnWidth(0, 200);
     v->addWidget(m_table, 1);
-    auto *buttons = new QHBoxLayout;
-    m_btnOk = new QPushButton(QStringLiteral("A&kkoord"), this);
-    m_btnOk->setObjectName(QStringLiteral("BtnOk"));
-    m_btnCancel = new QPushButton(QStringLiteral("A&nnuleren"), this);
-    m_btnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnCancel);
-    v->addLayout(buttons);
-    resize(440, 320);
-    setFixedSize(size());
+    // "A&kkoord" is the default button and has the focus at every showing; no button becomes
+    // the default by having been clicked at an earlier showing.
+    m_btnOk = dialogkit::Button(QStringLiteral("A&kkoord"), "BtnOk", this, true);
+    m_btnCancel = dialogkit::Button(QStringLiteral("A&nnuleren"), "BtnCancel", this);
+    v->addLayout(dialogkit::RightAlignedRow({m_btnOk, m_btnCancel}));
+    dialogkit::NameControlsByCaption(this);
+    fitToRows();
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -67,7 +76,39 @@ bool TConfirmCalculationDlg::Prepare(const QString &calculation)
         m_table->setItem(r, 0, new QTableWidgetItem(rows[size_t(r)].Omschrijving));
         m_table->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Prijs));
     }
+    fitToRows();
     return true;
+}
+
+void TConfirmCalculationDlg::fitToRows()
+{
+    // The whole calculation, the total included, is visible without scrolling: the table is as
+    // tall as its rows, and the dialog grows with it up to the height of the screen.
+    const int rowsHeight = m_table->verticalHeader()->length();
+    const int tableHeight = m_table->horizontalHeader()->sizeHint().height() + rowsHeight + 2 * m_table->frameWidth();
+    m_table->setMinimumHeight(tableHeight);
+    layout()->activate();
+    int height = std::max(DesignHeight, layout()->totalMinimumSize().height());
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const int room = screen->availableGeometry().height() - ScreenMargin;
+        if (height > room) {
+            // Taller than the screen: the table scrolls after all, the buttons stay on it.
+            m_table->setMinimumHeight(std::max(0, tableHeight - (height - room)));
+            height = room;
+        }
+    }
+    setFixedSize(DesignWidth, height);
+}
+
+void TConfirmCalculationDlg::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        m_btnOk->setDefault(true);
+        m_btnOk->setFocus(Qt::OtherFocusReason);
+        dialogkit::CentreOnScreen(this);
+    }
+    QDialog::showEvent(event);
 }
 
 int TConfirmCalculationDlg::Execute(const QString &calculation)

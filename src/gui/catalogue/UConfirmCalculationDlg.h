@@ -23,7 +23,12 @@ public:
     static constexpr int Agreed = 6;
     static constexpr int NotAgreed = 7;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitToRows();
+
     QLabel *m_lblInfo;
     QTableWidget *m_table;
     QPushButton *m_btnOk;

@@ -17,6 +17,8 @@
 #include <QQueue>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace dialogkit {
 
 void SetFixedDialogBorder(QDialog *dialog, bool closeButton)
@@ -56,6 +58,15 @@ QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
     buddy->setAccessibleName(name);
+    return label;
+}
+
+QLabel *ValueCaption(const QString &text, QLabel *value, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(value);
+    value->setAccessibleName(QString());
     return label;
 }
 
@@ -157,6 +168,10 @@ bool TToetsFilter::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const QString text = key->text();
     if (text.isEmpty() || key->matches(QKeySequence::Paste) || (key->modifiers() & Qt::ControlModifier))
+        return false;
+    // Only typed characters are filtered. Keys that type none carry a control character as
+    // their text (Delete 127, Escape 27): they keep their own meaning, the dialog's included.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
         return false;
     for (QChar c : text) {
         if (!toetsfilter::Toegestaan(c, m_allowed))

@@ -26,6 +26,9 @@ QString WithoutAccessKey(const QString &caption);
 // A label that stands beside a control: the control becomes its buddy (so the label's access
 // key moves the focus there) and takes the label's text as accessible name.
 QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent);
+// A caption beside a label that shows a value (a figure, a name): the value is its buddy, so
+// a screen reader reads the value by its own text, whatever it shows, labelled by the caption.
+QLabel *ValueCaption(const QString &text, QLabel *value, QWidget *parent);
 // Gives every button, check box, radio button and group box below the root that has no
 // accessible name yet its caption as name.
 void NameControlsByCaption(QWidget *root);
@@ -48,7 +51,8 @@ void SelectChoice(QButtonGroup *group, int id);
 
 } // namespace dialogkit
 
-// Swallows typed characters that are not allowed; control characters 0..13 always pass.
+// Swallows typed characters that are not allowed; control characters 0..13 always pass, and
+// keys that type no printable character (Delete, Escape, the arrows) are never filtered.
 // With upperCase the letters that pass are entered as capitals.
 class TToetsFilter : public QObject {
     Q_OBJECT

@@ -206,7 +206,10 @@ void TInstellingenDlg::FillControls()
 
 bool TInstellingenDlg::Check()
 {
-    const bool catalogus = !m_catalogusBestand.isEmpty() && QFile::exists(m_catalogusBestand);
+    // A format is required only when there is one to choose: a list without formats (a
+    // catalogue the window could not offer) must not keep the dialog from closing.
+    const bool catalogus = !m_catalogusBestand.isEmpty() && QFile::exists(m_catalogusBestand)
+                           && m_cbxFormaat->count() > 0;
     const QString message = InstellingenControle(m_cbxFormaat->currentIndex() >= 0, catalogus,
                                                  m_cbxUploadSpeed->currentIndex() >= 0);
     if (message.isEmpty())

@@ -84,24 +84,26 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_bron(LeesGeheugenStat
     rule->setFrameShadow(QFrame::Sunken);
 
     m_physMem = valueLabel("PhysMem", this);
+    m_availPhys = valueLabel("AvailPhys", this);
     m_freeRes = valueLabel("FreeRes", this);
     m_totalPage = valueLabel("TotalPage", this);
     m_availPage = valueLabel("AvailPage", this);
     m_totalVirtual = valueLabel("TotalVirtual", this);
     m_availVirtual = valueLabel("AvailVirtual", this);
     const QList<QPair<QString, QLabel *>> rows{
-        {QStringLiteral("Fysiek geheugen beschikbaar voor Windows"), m_physMem},
+        {QStringLiteral("Fysiek geheugen (RAM), totaal"), m_physMem},
+        {QStringLiteral("Fysiek geheugen (RAM), beschikbaar"), m_availPhys},
         {QStringLiteral("Fysiek geheugen in gebruik"), m_freeRes},
-        {QStringLiteral("Maximale grootte van het page-bestand"), m_totalPage},
-        {QStringLiteral("Beschikbare ruimte in het page-bestand"), m_availPage},
-        {QStringLiteral("Totaal virtueel geheugen"), m_totalVirtual},
-        {QStringLiteral("Beschikbaar virtueel geheugen"), m_availVirtual},
+        {QStringLiteral("Wisselgeheugen (swap), totaal"), m_totalPage},
+        {QStringLiteral("Wisselgeheugen (swap), vrij"), m_availPage},
+        {QStringLiteral("Virtuele adresruimte, totaal"), m_totalVirtual},
+        {QStringLiteral("Virtuele adresruimte, vrij"), m_availVirtual},
     };
     // The captions keep their full width; the figures take what is left.
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(4);
     for (int i = 0; i < rows.size(); ++i) {
-        QLabel *caption = BuddyLabel(rows[i].first, rows[i].second, this);
+        QLabel *caption = ValueCaption(rows[i].first, rows[i].second, this);
         caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         figures->addWidget(caption, i, 0);
         figures->addWidget(rows[i].second, i, 1);
@@ -136,6 +138,7 @@ void TAboutBox::UpdateFigures()
 {
     const TGeheugenStatus s = m_bron();
     m_physMem->setText(KilobyteTekst(s.totaalFysiek));
+    m_availPhys->setText(KilobyteTekst(s.beschikbaarFysiek));
     m_freeRes->setText(BelastingTekst(s.belasting));
     m_totalPage->setText(KilobyteTekst(s.totaalPagefile));
     m_availPage->setText(KilobyteTekst(s.vrijPagefile));

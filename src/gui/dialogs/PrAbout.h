@@ -1,6 +1,7 @@
 #pragma once
-// The about box "Info": the program's name and version and the computer's memory figures,
-// refreshed every five seconds while the box is open.
+// The about box "Info": the program's name and version and the computer's memory figures as
+// Linux knows them (physical memory, swap, the program's address space), refreshed every five
+// seconds while the box is open.
 
 #include "app/Geheugen.h"
 
@@ -34,6 +35,7 @@ private:
     QTimer *m_timer;
     QLabel *m_label1;
     QLabel *m_physMem;
+    QLabel *m_availPhys;
     QLabel *m_freeRes;
     QLabel *m_totalPage;
     QLabel *m_availPage;

@@ -83,8 +83,8 @@ TGegevensBevestingsDlg::TGegevensBevestingsDlg(QWidget *parent) : QDialog(parent
     outer->setSizeConstraint(QLayout::SetFixedSize);
     uitleg->setFixedWidth(400);
 
-    m_lblNaam->setAccessibleName(QStringLiteral("Naam"));
-    m_lblAdres->setAccessibleName(QStringLiteral("Adres"));
+    // Name and address are read as their own text; the boxes "Naam" and "Adres" around them
+    // are what labels them.
     NameControlsByCaption(this);
     m_rbtnOphalen->setAccessibleName(QString()); // follows its caption, which changes
 }

@@ -1,5 +1,7 @@
 #include "PictureArea.h"
 
+#include "app/Errors.h"
+#include "app/Prompts.h"
 #include "imaging/UBitmapFunctions.h"
 
 #include <QChildEvent>
@@ -38,8 +40,10 @@ void TPictureArea::setPicture(const QImage &picture, const TPrintAreaBars &bars,
     m_picture = picture;
     m_bars = bars;
     m_afwerking = afwerking;
-    compose();
+    const QString failure = compose();
     update();
+    if (!failure.isEmpty())
+        TMessageBox::error(window(), QStringLiteral("Het afdrukgebied en de afwerking kunnen niet getoond worden.\r") + failure);
 }
 
 QRect TPictureArea::pictureRect() const
@@ -138,18 +142,27 @@ QImage TPictureArea::ComposeForShowing(const QImage &picture, const TPrintAreaBa
     return working;
 }
 
-void TPictureArea::compose()
+QString TPictureArea::compose()
 {
     if (m_picture.isNull() || pictureRect().isEmpty()) {
         m_shown = m_picture;
         m_composedFor = QSize();
         m_scaled = QPixmap();
-        return;
+        return {};
     }
     const QSize target = targetPixels();
-    m_shown = ComposeForShowing(m_picture, m_bars, m_afwerking, target);
-    m_composedFor = sampledFirst(m_picture, target) ? target : QSize();
+    QString failure;
+    try {
+        m_shown = ComposeForShowing(m_picture, m_bars, m_afwerking, target);
+        m_composedFor = sampledFirst(m_picture, target) ? target : QSize();
+    } catch (const EOutOfMemory &e) {
+        // The picture itself is kept and shown, without the mask and the finish.
+        failure = e.message();
+        m_shown = m_picture;
+        m_composedFor = QSize();
+    }
     showScaled();
+    return failure;
 }
 
 void TPictureArea::showScaled()

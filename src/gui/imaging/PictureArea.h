@@ -48,7 +48,9 @@ protected:
 
 private:
     QSize targetPixels() const;
-    void compose();
+    // Paints the shown picture anew; the out-of-memory text when the mask and the finish could
+    // not be painted (the picture is then shown without them), else empty.
+    QString compose();
     void showScaled();
     void placeProgressBars();
 

@@ -1,5 +1,7 @@
 #include "PreviewRotation.h"
 
+#include "app/Errors.h"
+#include "app/Prompts.h"
 #include "imaging/UBitmapFunctions.h"
 
 #include <QCursor>
@@ -63,8 +65,14 @@ private:
 
 QImage RotatePreview(const QImage &picture, bool clockwise, QProgressBar *progressBar, QWidget *imageArea)
 {
-    TRotationFeedback feedback(progressBar, imageArea);
     QImage turned;
-    RotateBitmap90(picture, turned, clockwise, [&feedback](int percent) { feedback.progress(percent); });
+    try {
+        TRotationFeedback feedback(progressBar, imageArea);
+        RotateBitmap90(picture, turned, clockwise, [&feedback](int percent) { feedback.progress(percent); });
+    } catch (const EOutOfMemory &e) {
+        TMessageBox::error(imageArea ? imageArea->window() : nullptr,
+                           QStringLiteral("De foto kan niet gedraaid worden.\r") + e.message());
+        return picture;
+    }
     return turned;
 }

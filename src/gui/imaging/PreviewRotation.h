@@ -21,5 +21,6 @@ class QProgressBar;
 class QWidget;
 
 // The picture turned counter-clockwise, or clockwise. An empty picture comes back empty.
-// progressBar and imageArea may be null.
+// Without memory for the turned picture the message says so and the picture comes back as it
+// was. progressBar and imageArea may be null.
 QImage RotatePreview(const QImage &picture, bool clockwise, QProgressBar *progressBar, QWidget *imageArea);

@@ -71,9 +71,8 @@ TVerzendenDlg::TVerzendenDlg(TVoortgangsDlg &progress, TGegevensBevestingsDlg &c
     const char *captions[] = {"Aantal foto's:", "Totale grootte:", "Orderwaarde:", "Verwachte upload-tijd:"};
     QLabel *values[] = {LblFotoAantal, LblTotaleGrootte, LblOrderWaarde, LblUploadTijd};
     for (int i = 0; i < 4; ++i) {
-        auto *caption = new QLabel(QString::fromUtf8(captions[i]), info);
+        QLabel *caption = dialogkit::ValueCaption(QString::fromUtf8(captions[i]), values[i], info);
         caption->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        values[i]->setAccessibleName(caption->text());
         ig->addWidget(caption, i, 0);
         ig->addWidget(values[i], i, 1);
     }
@@ -84,9 +83,9 @@ TVerzendenDlg::TVerzendenDlg(TVoortgangsDlg &progress, TGegevensBevestingsDlg &c
     auto *vg = new QGridLayout(versions);
     LblLokaal = valueLabel(QStringLiteral("XXXXXX-XX"), "LblLokaal", versions);
     LblServer = valueLabel(QStringLiteral("XXXXXX-XX"), "LblServer", versions);
-    vg->addWidget(new QLabel(QStringLiteral("Lokaal:"), versions), 0, 0);
+    vg->addWidget(dialogkit::ValueCaption(QStringLiteral("Lokaal:"), LblLokaal, versions), 0, 0);
     vg->addWidget(LblLokaal, 0, 1);
-    vg->addWidget(new QLabel(QStringLiteral("Op de server:"), versions), 1, 0);
+    vg->addWidget(dialogkit::ValueCaption(QStringLiteral("Op de server:"), LblServer, versions), 1, 0);
     vg->addWidget(LblServer, 1, 1);
     v->addWidget(versions);
 
