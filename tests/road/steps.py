@@ -414,8 +414,10 @@ class Steps:
             wait_for("three rows", lambda: len(self.rows()[1]) == 3, timeout=15)
         except RoadError as e:
             r.check(False, f"the dropped photo did not arrive: {e}")
-        msgs = self.dismiss_messages(within=1.0)
-        r.check(not msgs, f"messages after the drop: {msgs}")
+        # What was not a photo is named, once.
+        msgs = self.dismiss_messages(within=1.5)
+        r.check(len(msgs) == 1 and os.path.basename(r.not_a_photo) in msgs[0],
+                f"the drop should name the file that is no photo in one message: {msgs}")
         headers, rows = self.rows()
         r.equal(headers, COLUMNS, "order list columns")
         stems = [os.path.splitext(os.path.basename(p))[0] for p in r.photos]
