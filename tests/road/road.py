@@ -71,6 +71,19 @@ class Road:
             self.problems.append(what)
         return ok
 
+    def expect(self, fn, want, what, timeout=3.0):
+        """Waits (bounded) for fn() to give want, as the eye waits for a window to catch up
+        with a key; notes the fault with the last value seen."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                got = fn()
+            except Exception as e:
+                got = f"<{type(e).__name__}: {e}>"
+            if got == want or time.monotonic() >= end:
+                return self.equal(got, want, what)
+            time.sleep(0.1)
+
     def equal(self, got, want, what):
         return self.check(got == want, f"{what}: {got!r}, expected {want!r}")
 

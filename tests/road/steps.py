@@ -198,15 +198,15 @@ class Steps:
             self.r.click(box)
             self.d.key("ctrl+a", "BackSpace")
             self.d.type(typed)
-            r.equal(a11y.text(box), shown, f"{label} after typing")
+            r.expect(lambda: a11y.text(box), shown, f"{label} after typing")
             # Delete removes the character after the cursor; typing it again restores it.
             self.d.key("Home", "Delete")
-            if not r.equal(a11y.text(box), shown[1:], f"{label} after Home, Delete"):
+            if not r.expect(lambda: a11y.text(box), shown[1:], f"{label} after Home, Delete"):
                 self.d.key("ctrl+a", "BackSpace")
                 self.d.type(typed)
                 continue
             self.d.type(typed[0])
-            r.equal(a11y.text(box), shown, f"{label} after retyping its first character")
+            r.expect(lambda: a11y.text(box), shown, f"{label} after retyping its first character")
         # Escape may not end the first start's dialog (it cannot be cancelled).
         self.r.click(boxes.get("Telefoonnummer") or ok)
         self.d.key("Escape")
@@ -298,7 +298,7 @@ class Steps:
         self.d.type(label)
         self.d.key("Return")
         time.sleep(0.3)
-        self.r.equal(self.combo_text(combo), label, f"entry chosen in {a11y.name(combo)!r}")
+        self.r.expect(lambda: self.combo_text(combo), label, f"entry chosen in {a11y.name(combo)!r}")
 
     # --- step 2 ------------------------------------------------------------------------------
 
@@ -484,10 +484,11 @@ class Steps:
         self.set_count(2)
         self.r.click(self.row_at(2))
         self.choose("Bruintoon")
-        rows = self.snapshot()
-        r.equal([row[1] for row in rows], ["1", "2", "1"], "counts after editing the second row alone")
-        r.equal([row[4] for row in rows], ["Kleur", "Kleur", "Sepia"], "finish after editing the third row alone")
-        r.check(self.main_title() == MAIN_NEW + "*", f"modified order titled {self.main_title()!r}")
+        r.expect(lambda: [row[1] for row in self.snapshot()], ["1", "2", "1"],
+                 "counts after editing the second row alone")
+        r.expect(lambda: [row[4] for row in self.snapshot()], ["Kleur", "Kleur", "Sepia"],
+                 "finish after editing the third row alone")
+        r.expect(self.main_title, MAIN_NEW + "*", "title of the modified order")
         # Saved, so any change shows.
         self.d.key("ctrl+s")
         self.file_dialog_type(os.path.join(self.folder, "eerste.obn"))
@@ -497,7 +498,7 @@ class Steps:
         view = self.list_view()
 
         def look(what, expect_sel=None):
-            time.sleep(0.25)
+            time.sleep(0.4)  # a change would show by now
             nonlocal before
             now = self.snapshot()
             if not r.check(now == before, f"{what} changed rows: {now} (was {before})"):
@@ -505,7 +506,7 @@ class Steps:
             t = self.main_title()
             r.check(t == "Kiekjesbode - eerste", f"{what} marked the order modified: title {t!r}")
             if expect_sel is not None:
-                r.equal(a11y.selected_rows(view), expect_sel, f"selection after {what}")
+                r.expect(lambda: a11y.selected_rows(view), expect_sel, f"selection after {what}")
 
         self.r.click(self.row_at(0))
         look("click on row 1", [0])
@@ -545,14 +546,15 @@ class Steps:
         self.dismiss_messages(within=0.5)
         self.choose("Mat")
         self.choose("Zwart/Wit")
-        rows = self.snapshot()
         unit = self.unit_price(fmt, 12)
+        r.expect(lambda: {row[4] for row in self.snapshot()}, {"Z/W"}, "finish of the selection")
+        rows = self.snapshot()
         for row in rows:
             r.equal(row[1:5] + [norm(row[6])], ["4", fmt, "Mat", "Z/W", f"{4 * unit:.2f}".replace(".", ",")],
                     f"row {row[0]} after editing the selection")
-        status = self.status_texts()
-        r.check(f"Orderwaarde: {money(12 * unit)}" in status, f"status bar after the edits: {status}")
-        r.check(self.main_title() == "Kiekjesbode - eerste*", f"edited order titled {self.main_title()!r}")
+        r.expect(lambda: f"Orderwaarde: {money(12 * unit)}" in self.status_texts(), True,
+                 f"Orderwaarde {money(12 * unit)} in the status bar after the edits")
+        r.expect(self.main_title, "Kiekjesbode - eerste*", "title of the edited order")
         self.rows_saved = None
 
     # --- step 5 ------------------------------------------------------------------------------
@@ -570,7 +572,7 @@ class Steps:
         self.d.key("ctrl+a")
         self.choose("Kleur")
         changed = self.snapshot()
-        r.check(self.main_title() == "Kiekjesbode - tweede*", f"changed order titled {self.main_title()!r}")
+        r.expect(self.main_title, "Kiekjesbode - tweede*", "title of the changed order")
         aside = target + ".bewaard"
         os.rename(target, aside)
         os.mkdir(target)
