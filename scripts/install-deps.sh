@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick
+  openbox xdotool dbus at-spi2-core python3-pyatspi python3-xlib
   fonts-dejavu-core
   fp-utils libchm-dev
   appstream desktop-file-utils librsvg2-bin dpkg-dev

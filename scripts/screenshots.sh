@@ -11,5 +11,15 @@ cmake --build --preset release --target kiekjes_screenshots
 out="${1:-build/screenshots}"
 shift || true
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  build/release/tests/gui/kiekjes_screenshots "$out" "$@"
+# The windows appear under a real window manager (openbox, as in the road test), so the
+# pictures show the title bars and the placement a user sees.
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+  openbox --sm-disable & wm=$!
+  i=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    i=$((i + 1)); [ $i -le 100 ] || { echo "openbox did not start" >&2; kill $wm; exit 1; }
+    sleep 0.1
+  done
+  QT_QPA_PLATFORM=xcb "$@"; rc=$?
+  kill $wm; wait $wm 2>/dev/null
+  exit $rc' screenshots build/release/tests/gui/kiekjes_screenshots "$out" "$@"

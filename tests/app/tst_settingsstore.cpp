@@ -2,6 +2,7 @@
 #include "app/Errors.h"
 #include "app/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@ private slots:
     void serverAddress();
     void serverAddressRewrittenOnlyWhenItDiffers_data();
     void serverAddressRewrittenOnlyWhenItDiffers();
+    void systemServerAddress_data();
+    void systemServerAddress();
 
 private:
     QTemporaryDir m_dir;
@@ -213,6 +216,81 @@ void TstSettingsStore::serverAddressRewrittenOnlyWhenItDiffers()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll() != stored, rewritten);
+}
+
+void TstSettingsStore::systemServerAddress_data()
+{
+    // The system-wide file as an administrator writes it; null means no file at all.
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QStringList>("named"); // what the one message names; empty: no message
+    const QStringList none;
+    const QStringList host{QStringLiteral("\"Host\"")};
+    const QStringList port{QStringLiteral("\"Port\"")};
+    QTest::newRow("geen bestand") << QByteArray() << "standaard" << 4000 << none;
+    QTest::newRow("leeg bestand") << QByteArray("") << "standaard" << 4000 << none;
+    QTest::newRow("beide") << QByteArray("Host=lab.voorbeeld.nl\nPort=4711\n") << "lab.voorbeeld.nl" << 4711 << none;
+    QTest::newRow("in General") << QByteArray("[General]\nHost=127.0.0.1\nPort=65535\n") << "127.0.0.1" << 65535
+                                << none;
+    QTest::newRow("alleen host") << QByteArray("Host= lab \n") << "lab" << 4000 << none;
+    QTest::newRow("alleen poort") << QByteArray("Port=1\n") << "standaard" << 1 << none;
+    QTest::newRow("andere groep") << QByteArray("[Elders]\nHost=x\nPort=5\n") << "standaard" << 4000 << none;
+    QTest::newRow("poort 0") << QByteArray("Host=lab\nPort=0\n") << "lab" << 4000 << port;
+    QTest::newRow("poort te groot") << QByteArray("Host=lab\nPort=65536\n") << "lab" << 4000 << port;
+    QTest::newRow("poort negatief") << QByteArray("Port=-1\n") << "standaard" << 4000 << port;
+    QTest::newRow("poort geen getal") << QByteArray("Port=4000x\n") << "standaard" << 4000 << port;
+    QTest::newRow("poort leeg") << QByteArray("Host=lab\nPort=\n") << "lab" << 4000 << port;
+    QTest::newRow("poort als lijst") << QByteArray("Port=4000, 4001\n") << "standaard" << 4000 << port;
+    QTest::newRow("host leeg") << QByteArray("Host=\nPort=4001\n") << "standaard" << 4001 << host;
+    QTest::newRow("host met spatie") << QByteArray("Host=lab elders\n") << "standaard" << 4000 << host;
+    QTest::newRow("host als lijst") << QByteArray("Host=a, b\n") << "standaard" << 4000 << host;
+    QTest::newRow("beide kapot") << QByteArray("Host=\nPort=nul\n") << "standaard" << 4000 << (host + port);
+    // Bytes that are no settings at all hold no address: the default, quietly.
+    QTest::newRow("onzin") << QByteArray("\x00\xff\xfe[\x01\n\x00=\xff\n", 10) << "standaard" << 4000 << none;
+    // A folder where the file should be cannot be read.
+    QTest::newRow("map") << QByteArray("<map>") << "standaard" << 4000 << QStringList{QStringLiteral("gelezen")};
+}
+
+void TstSettingsStore::systemServerAddress()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QStringList, named);
+    QTemporaryDir xdg;
+    QVERIFY(xdg.isValid());
+    // A folder without the file comes first: the first folder that holds one counts.
+    const QString empty = xdg.filePath(QStringLiteral("leeg"));
+    const QString system = xdg.filePath(QStringLiteral("systeem"));
+    QVERIFY(QDir().mkpath(empty) && QDir().mkpath(system + QStringLiteral("/kiekjesbode")));
+    const QString file = system + QStringLiteral("/kiekjesbode/kiekjesbode.conf");
+    if (conf == "<map>") {
+        QVERIFY(QDir().mkpath(file));
+    } else if (!conf.isNull()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conf);
+    }
+    const QByteArray saved = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", (empty + QLatin1Char(':') + system).toLocal8Bit());
+    QString problem = QStringLiteral("oud");
+    const TServerAddress got = TSettingsStore::systemServerAddress({QStringLiteral("standaard"), 4000}, &problem);
+    qputenv("XDG_CONFIG_DIRS", saved);
+    QCOMPARE(got.host, host);
+    QCOMPARE(got.port, port);
+    QCOMPARE(problem.isEmpty(), named.isEmpty());
+    for (const QString &name : named)
+        QVERIFY2(problem.contains(name), qPrintable(problem));
+    if (!named.isEmpty()) {
+        // One message that says which file and what is used instead.
+        QVERIFY2(problem.contains(file), qPrintable(problem));
+        QVERIFY2(problem.contains(QStringLiteral("gebruikt %1, poort %2").arg(host).arg(port)), qPrintable(problem));
+        if (!named.contains(QStringLiteral("\"Host\"")))
+            QVERIFY(!problem.contains(QStringLiteral("\"Host\"")));
+        if (!named.contains(QStringLiteral("\"Port\"")))
+            QVERIFY(!problem.contains(QStringLiteral("\"Port\"")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSettingsStore)

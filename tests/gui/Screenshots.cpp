@@ -33,6 +33,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QItemSelectionModel>
+#include <QPixmap>
+#include <QScreen>
 #include <QTreeView>
 #include <QToolButton>
 #include "order/TOrderModel.h"
@@ -345,7 +347,13 @@ int main(int argc, char **argv)
             QThread::msleep(20);
         }
         const QString file = folder.filePath(name + QStringLiteral(".png"));
-        if (window->grab().save(file)) {
+        // The window as the screen shows it, with the window manager's frame and title bar;
+        // the widget alone where no screen picture can be had.
+        const QRect frame = window->frameGeometry();
+        QPixmap picture = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (picture.isNull())
+            picture = window->grab();
+        if (picture.save(file)) {
             QTextStream(stdout) << file << " " << window->width() << "x" << window->height() << "\n";
         } else {
             QTextStream(stderr) << "could not write " << file << "\n";

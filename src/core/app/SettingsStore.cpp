@@ -2,6 +2,9 @@
 
 #include "app/Errors.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <functional>
 #include <limits>
 
@@ -117,6 +120,60 @@ void TSettingsStore::writeServerAddress(const QString &host, int port)
         return;
     writeString(QString(), QStringLiteral("Host"), host);
     writeInt(QString(), QStringLiteral("Port"), port);
+}
+
+TServerAddress TSettingsStore::systemServerAddress(const TServerAddress &defaults, QString *problem)
+{
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.trimmed().isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    for (const QString &dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString file = QDir(dir).filePath(QStringLiteral("kiekjesbode/kiekjesbode.conf"));
+        if (QFileInfo::exists(file))
+            return serverAddressFromFile(file, defaults, problem);
+    }
+    if (problem)
+        problem->clear();
+    return defaults;
+}
+
+TServerAddress TSettingsStore::serverAddressFromFile(const QString &file, const TServerAddress &defaults,
+                                                     QString *problem)
+{
+    TServerAddress address = defaults;
+    QStringList bad;
+    const QFileInfo info(file);
+    QSettings conf(file, QSettings::IniFormat);
+    if (!info.isReadable() || info.isDir() || conf.status() != QSettings::NoError) {
+        bad << QStringLiteral("het bestand kan niet gelezen worden");
+    } else {
+        const QVariant host = conf.value(QStringLiteral("Host"));
+        if (host.isValid()) {
+            const QString h = host.typeId() == QMetaType::QString ? host.toString().trimmed() : QString();
+            if (h.isEmpty() || h.contains(QLatin1Char(' ')))
+                bad << QStringLiteral("\"Host\" is geen servernaam");
+            else
+                address.host = h;
+        }
+        const QVariant port = conf.value(QStringLiteral("Port"));
+        if (port.isValid()) {
+            bool ok = false;
+            const int p = port.typeId() == QMetaType::QString ? port.toString().trimmed().toInt(&ok) : 0;
+            if (!ok || p < 1 || p > 65535)
+                bad << QStringLiteral("\"Port\" is geen poortnummer van 1 tot en met 65535");
+            else
+                address.port = p;
+        }
+    }
+    if (problem) {
+        problem->clear();
+        if (!bad.isEmpty())
+            *problem = QStringLiteral("Het adres van de lab-server in %1 is onbruikbaar: %2. Kiekjesbode "
+                                      "gebruikt %3, poort %4.")
+                           .arg(QDir::toNativeSeparators(file), bad.join(QStringLiteral("; ")), address.host)
+                           .arg(address.port);
+    }
+    return address;
 }
 
 QString TSettingsStore::readHost(const QString &fallback) const

@@ -15,9 +15,24 @@
 #include <QStringList>
 #include <memory>
 
+// The lab's order server as a lab's package or an administrator sets it for the whole computer.
+struct TServerAddress {
+    QString host;
+    int port = 0;
+};
+
 class TSettingsStore {
 public:
     static constexpr int DefaultPort = 4000;
+
+    // "Host" and "Port" of the system-wide file kiekjesbode/kiekjesbode.conf (INI, the
+    // format of QSettings' system scope) in the first folder of $XDG_CONFIG_DIRS (default
+    // /etc/xdg) that holds one. A missing file or value gives the default; a file that cannot
+    // be read, an empty host or a port outside 1..65535 keeps the default too and is named
+    // in problem (one Dutch text, empty when all is well).
+    static TServerAddress systemServerAddress(const TServerAddress &defaults, QString *problem);
+    // The same from one given file.
+    static TServerAddress serverAddressFromFile(const QString &file, const TServerAddress &defaults, QString *problem);
 
     // The user's own store.
     TSettingsStore();

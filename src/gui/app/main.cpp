@@ -1,8 +1,10 @@
 // The program body: one copy per user, then the main window until it closes.
 #include "HoofdVenster.h"
 #include "ProgramIcon.h"
+#include "Prompts.h"
 #include "SingleInstance.h"
 #include "app/CommandLine.h"
+#include "app/SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +60,15 @@ int main(int argc, char **argv)
 
     TStartupOptions options;
     options.otherWindowsAfterFirstPaint = true;
+    // The lab's server as the system-wide configuration names it; the built-in address
+    // otherwise. Start-up writes it as "Host" and "Port".
+    QString addressProblem;
+    const TServerAddress lab =
+        TSettingsStore::systemServerAddress({options.defaultHost, options.defaultPort}, &addressProblem);
+    options.defaultHost = lab.host;
+    options.defaultPort = lab.port;
+    if (!addressProblem.isEmpty())
+        TMessageBox::error(nullptr, addressProblem);
     TMainForm mainForm(options);
     QObject::connect(&guard, &TSingleInstance::wakeUpRequested, &mainForm, [&mainForm] {
         mainForm.setWindowState((mainForm.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
