@@ -22,6 +22,7 @@ private slots:
     void serverAddressRewrittenOnlyWhenItDiffers();
     void systemServerAddress_data();
     void systemServerAddress();
+    void readableByTheUserAlone();
 
 private:
     QTemporaryDir m_dir;
@@ -290,6 +291,41 @@ void TstSettingsStore::systemServerAddress()
             QVERIFY(!problem.contains(QStringLiteral("\"Host\"")));
         if (!named.contains(QStringLiteral("\"Port\"")))
             QVERIFY(!problem.contains(QStringLiteral("\"Port\"")));
+    }
+}
+
+// The file holds the customer's details: no one but the user may read it, also when an older
+// file was readable by others, and after every later write.
+void TstSettingsStore::readableByTheUserAlone()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Kiekjesbode.conf"));
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    for (const bool olderFile : {false, true}) {
+        QFile::remove(ini);
+        if (olderFile) {
+            QFile older(ini);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("[Customer]\nSurname=Jansen\n");
+            older.close();
+            QVERIFY(QFile::setPermissions(ini, open));
+        }
+        for (int write = 0; write < 2; ++write) {
+            TSettingsStore store(ini);
+            TKlantGegevens k;
+            k.Achternaam = QStringLiteral("Jansen %1").arg(write);
+            k.Telefoon = QStringLiteral("0612345678");
+            store.writeCustomer(k);
+            store.sync();
+            QCOMPARE(store.status(), QSettings::NoError);
+            QCOMPARE(QFile::permissions(ini) & others, QFile::Permissions());
+            QVERIFY(QFile::permissions(ini) & QFile::ReadOwner);
+        }
+        TKlantGegevens back;
+        TSettingsStore(ini).readCustomer(back);
+        QCOMPARE(back.Achternaam, QStringLiteral("Jansen 1"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/Errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <functional>
@@ -303,6 +304,16 @@ void TSettingsStore::writeCustomer(const TKlantGegevens &c)
     writeBool(g, "SendMe", c.Versturen);
 }
 
-void TSettingsStore::sync() { m_settings->sync(); }
+void TSettingsStore::sync()
+{
+    m_settings->sync();
+    // The store holds the customer's name, address, telephone and e-mail: readable by the user
+    // alone. Later writes replace the file with one of the same permissions.
+    const QString file = m_settings->fileName();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFileInfo(file).isFile() && (QFile::permissions(file) & others))
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 QSettings::Status TSettingsStore::status() const { return m_settings->status(); }
