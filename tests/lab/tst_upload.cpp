@@ -573,6 +573,12 @@ void TstUpload::notConnected()
     QCOMPARE(fe.messages(), QStringList{ConnectionErrorMessage(201)});
     QVERIFY(QFileInfo::exists(s.orderData() + QStringLiteral("/1")));
     QCOMPARE(s.readJournal()->OrderNumber(), 0);
+    // What stays for the retry holds the customer's name, address and photos: for the user
+    // alone.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    for (const QString &path : {s.journal(), s.orderData(), s.orderData() + QStringLiteral("/1")})
+        QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path));
 }
 
 void TstUpload::faults_data()

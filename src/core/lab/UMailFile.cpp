@@ -358,6 +358,8 @@ bool TMailFile::SaveToFile(const QString &fileName)
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(m_fileName, QStringLiteral("Het bestand kan niet worden aangemaakt (%1)").arg(file.errorString()));
+    // The journal holds the customer's name and address: for the user alone.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
         SaveToStream(file);
         // A commit after a failed flush would still put the short file in place.

@@ -54,8 +54,9 @@ bool CopyFileChecked(const QString &source, const QString &destination)
     if (!in.open(QIODevice::ReadOnly))
         throw EInOutError(source, in.errorString());
     QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EInOutError(destination, QStringLiteral("Het bestand kan niet worden aangemaakt (%1)").arg(out.errorString()));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // also when it was there already
     // A copy that cannot be written (a full disk) is not the photo's fault: it raises, so
     // the upload ends instead of going on without the photo.
     auto writeFailed = [&] {
@@ -194,6 +195,8 @@ TUploadThread *TUploadThread::Start(const QString &dataDir, const TUploadOrder &
             DeleteDirectory(folder);
         if (!QDir().mkpath(folder))
             throw EInOutError(folder, QStringLiteral("Map kan niet worden gemaakt"));
+        // The copies of the customer's photos are for the user alone.
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     } catch (const std::exception &e) {
         // No thread runs: the dialog stays usable.
         delete t;
