@@ -14,6 +14,17 @@ packages=(
   appstream desktop-file-utils librsvg2-bin dpkg-dev
 )
 
+# scripts/demo.sh (--demo) needs only what builds and runs the program, its help, the lab's
+# server and the catalogue tool; the test tools above are left for scripts/test.sh.
+if [ "${1:-}" = --demo ]; then
+  packages=(
+    g++ cmake ninja-build ccache pkg-config dpkg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6opengl6-dev
+    libjpeg62-turbo-dev libchm-dev
+    xvfb xauth
+  )
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
