@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick
   fonts-dejavu-core
-  fp-utils libchm-dev
+  libchm-dev
   appstream desktop-file-utils librsvg2-bin dpkg-dev
 )
 
