@@ -43,7 +43,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString configFile = QStringLiteral("lab.json");
+    QString configFile = QStringLiteral("/etc/kiekjesbode-lab/lab.json");
     bool orders = false;
     QString listen;
     QString catalogue;
