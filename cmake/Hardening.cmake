@@ -2,7 +2,8 @@
 # packages are made from the release build, so what the lab's server (reachable from the
 # network) and the other programs ship with is what the tests ran. The flags come from
 # dpkg-buildflags (hardening=+all: stack protector, fortify, format checks, relro and
-# bind-now) where it is installed, else the same list written out; PIE comes from CMake.
+# bind-now) where it is installed, else the same list written out; PIE comes from CMake,
+# stack clash and control-flow protection from the compiler where it has them.
 # The optimisation and debug flags stay those of the build type, and the file-prefix map
 # (an absolute path) is left out so compiler caches are shared between checkouts.
 option(KIEKJES_HARDENING "Build with the distribution's hardening flags" ON)
@@ -34,6 +35,17 @@ else()
   set(kiekjes_hardening_compile -Wdate-time -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security)
   set(kiekjes_hardening_link -Wl,-z,relro -Wl,-z,now)
 endif()
+
+# Newer dpkg-buildflags add these two as well (stack clash protection, and control-flow
+# protection on x86); hardening-check asks for them.
+include(CheckCXXCompilerFlag)
+foreach(flag -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "KIEKJES_HAS${flag}" has_flag)
+  check_cxx_compiler_flag(${flag} ${has_flag})
+  if(${has_flag} AND NOT flag IN_LIST kiekjes_hardening_compile)
+    list(APPEND kiekjes_hardening_compile ${flag})
+  endif()
+endforeach()
 
 # _FORTIFY_SOURCE needs optimisation; a Debug build would only warn about it.
 foreach(flag IN LISTS kiekjes_hardening_compile)
