@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   libchm-dev
   appstream desktop-file-utils librsvg2-bin dpkg-dev
+  scdoc lintian devscripts systemd debconf
 )
 
 # scripts/demo.sh (--demo) needs only what builds and runs the program, its help, the lab's
