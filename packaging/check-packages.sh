@@ -149,7 +149,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { cat "$out/lab.out" "$out/lab.err" >&2; fail "kiekjesbode-lab did not start"; }
-[ "$(ps -o user= -p "$lab_pid" | tr -d ' ')" = kiekjesbode-lab ] || fail "kiekjesbode-lab does not run as its user"
+[ "$(ps -o uid= -p "$lab_pid" | tr -d ' ')" = "$(id -u kiekjesbode-lab)" ] || fail "kiekjesbode-lab does not run as its user"
 # After the server's first line a client's greeting is answered VERIFIED: the catalogue
 # was loaded.
 exec 3<>"/dev/tcp/127.0.0.1/$port"
