@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --demo
 # Only what this script runs: the program with its help, the lab's server and the catalogue
-# tool, in the release build the test command uses too (so its later build reuses all of it).
-# The tests, benchmarks and fuzz drivers are built by scripts/test.sh.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+# tool, in the release build the test command uses too (so its later build reuses all of it),
+# through ccache where it is installed. The tests, benchmarks and fuzz drivers are built by
+# scripts/test.sh.
 if [ ! -f build/release/CMakeCache.txt ]; then
   cmake --preset release
 fi
