@@ -49,3 +49,13 @@ function(kiekjes_add_bench name)
   target_link_libraries(${name} PRIVATE kiekjes_core ${B_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endfunction()
+
+# kiekjes_link_libchm(<target>): libchm's header and library and KIEKJES_HAVE_CHM for a test
+# that reads help files straight through libchm, where the build found it (src/gui/dialogs).
+function(kiekjes_link_libchm target)
+  if(KIEKJES_HAVE_CHM)
+    target_compile_definitions(${target} PRIVATE KIEKJES_HAVE_CHM)
+    target_include_directories(${target} PRIVATE ${CHM_INCLUDE_DIR})
+    target_link_libraries(${target} PRIVATE ${CHM_LIBRARY})
+  endif()
+endfunction()

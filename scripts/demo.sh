@@ -3,8 +3,15 @@
 # 127.0.0.1:4000 with the demo catalogue, and starts the program against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh release
+bash scripts/install-deps.sh --demo
+# Only what this script runs: the program with its help, the lab's server and the catalogue
+# tool, in the release build the test command uses too (so its later build reuses all of it),
+# through ccache where it is installed. The tests, benchmarks and fuzz drivers are built by
+# scripts/test.sh.
+if [ ! -f build/release/CMakeCache.txt ]; then
+  cmake --preset release
+fi
+cmake --build --preset release --target kiekjesbode kiekjesbode-lab kiekjesbode-penf kiekjes_help
 bin=build/release
 
 # The lab's catalogue, compiled from the readable demo catalogue.

@@ -11,9 +11,21 @@ packages=(
   xvfb xauth x11-utils imagemagick
   openbox xdotool dbus at-spi2-core python3-pyatspi python3-xlib
   fonts-dejavu-core
-  fp-utils libchm-dev
+  libchm-dev
   appstream desktop-file-utils librsvg2-bin dpkg-dev
+  scdoc lintian devscripts systemd debconf
 )
+
+# scripts/demo.sh (--demo) needs only what builds and runs the program, its help, the lab's
+# server and the catalogue tool; the test tools above are left for scripts/test.sh.
+if [ "${1:-}" = --demo ]; then
+  packages=(
+    g++ cmake ninja-build ccache pkg-config dpkg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6opengl6-dev
+    libjpeg62-turbo-dev libchm-dev
+    xvfb xauth
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

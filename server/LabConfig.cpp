@@ -206,7 +206,7 @@ Usage:
                                             (--json: one JSON array, for scripts)
   kiekjesbode-lab --help
 
-The configuration is one JSON object (default: lab.json in the current folder). Every key is
+The configuration is one JSON object (default: /etc/kiekjesbode-lab/lab.json). Every key is
 optional; paths are relative to the folder of the file.
   "listen"            address to listen on (default "127.0.0.1")
   "port"              port to listen on (default 4000; 0 picks a free port, which is printed)

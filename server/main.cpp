@@ -17,10 +17,23 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::atomic_bool stopRequested{false};
 void onSignal(int) { stopRequested = true; }
+
+// True when standard output goes straight to journald: systemd then names that stream's
+// device and inode in JOURNAL_STREAM ("dev:inode").
+bool StdoutIsJournal()
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    struct stat st {};
+    if (stream.isEmpty() || fstat(STDOUT_FILENO, &st) != 0)
+        return false;
+    return stream == QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
 
 int fail(const QString &text)
 {
@@ -66,7 +79,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString configFile = QStringLiteral("lab.json");
+    QString configFile = QStringLiteral("/etc/kiekjesbode-lab/lab.json");
     bool orders = false;
     bool json = false;
     QString listen;
@@ -119,10 +132,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "kiekjesbode-lab: geen catalogus geladen (%s); elke groet krijgt NO PENF AVAILABLE\n",
                          qPrintable(penf->loadError().isEmpty() ? QStringLiteral("geen bestand ingesteld") : penf->loadError()));
         TLabServer server(*config, std::move(penf));
-        server.setLog([](const QString &line) {
-            const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            // The session's lines have their control characters escaped already.
-            std::printf("%s %s\n", qPrintable(when), qPrintable(line));
+        const bool toJournal = StdoutIsJournal();
+        server.setLog([toJournal](const QString &line) {
+            if (toJournal) {
+                // The journal stamps each line itself; the session's lines have their control
+                // characters escaped already.
+                std::printf("%s\n", qPrintable(line));
+            } else {
+                const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                std::printf("%s %s\n", qPrintable(when), qPrintable(line));
+            }
             std::fflush(stdout);
         });
         if (!server.listen(&error))
