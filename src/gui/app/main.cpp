@@ -39,7 +39,6 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Lichtvonk Nu"));
     // Docks and task bars tie the windows to the launcher by its desktop entry.
     QGuiApplication::setDesktopFileName(DesktopEntryId());
-    QApplication::setWindowIcon(ProgramIcon());
     // No application display name: the toolkit would append it to every window title, and
     // the titles are the windows' own captions.
     // Dutch everywhere, the toolkit's own buttons ("Ja", "Nee", "Annuleren") included.
@@ -87,6 +86,9 @@ int main(int argc, char **argv)
             std::fputs("drawn\n", stdout);
             std::fflush(stdout);
         }
+        // The icon (a look-up in the icon theme) is set once the window is on the screen, for
+        // every window at once.
+        QApplication::setWindowIcon(ProgramIcon());
         mainForm.CreateOtherWindows();
         if (quitAfterStart) {
             std::fputs("ready\n", stdout);
