@@ -27,6 +27,11 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef __SANITIZE_ADDRESS__
+// From the AddressSanitizer runtime (GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace load {
 struct PhotoTimes {
     double lastMs = 0;  // mean time per photo over the last 100 (or all, when fewer)
@@ -123,16 +128,28 @@ inline Fairness fairness(quint16 port, int photos)
 
 struct Memory {
     int clients = 0;
-    qint64 peakGrowth = 0;  // bytes of resident memory over the start
+    qint64 peakGrowth = 0;  // bytes of memory over the start (see memoryBytes)
     qint64 afterGrowth = 0;
 };
+
+// The memory this process holds: its resident size. Under AddressSanitizer the resident size
+// mostly shows the sanitizer's shadow memory and the freed blocks it keeps in quarantine, so
+// there the heap bytes still in use count.
+inline qint64 memoryBytes()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return ProcStatusBytes("VmRSS:");
+#endif
+}
 
 // Clients that greet and then send NEWSANDINFO (answered with the news line) for `ms`
 // without reading anything; the server runs in this process.
 inline Memory neverReading(quint16 port, int clients, int ms)
 {
     Memory m;
-    const qint64 before = ProcStatusBytes("VmRSS:");
+    const qint64 before = memoryBytes();
     std::vector<int> fds;
     for (int i = 0; i < clients; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -157,7 +174,7 @@ inline Memory neverReading(quint16 port, int clients, int ms)
     while (t.elapsed() < ms) {
         for (int fd : fds)
             ::send(fd, commands.constData(), size_t(commands.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        peak = std::max<qint64>(peak, ProcStatusBytes("VmRSS:"));
+        peak = std::max<qint64>(peak, memoryBytes());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     for (int fd : fds)
@@ -165,7 +182,7 @@ inline Memory neverReading(quint16 port, int clients, int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     m.clients = int(fds.size());
     m.peakGrowth = peak - before;
-    m.afterGrowth = ProcStatusBytes("VmRSS:") - before;
+    m.afterGrowth = memoryBytes() - before;
     return m;
 }
 } // namespace load
