@@ -342,6 +342,17 @@ void TestPenFWriter::jsonRoundTrip()
     QCOMPARE(nineParsed.catalogue->LocationHost(QStringLiteral("Veldmeer")), QStringLiteral("lab.example"));
     QCOMPARE(nineParsed.catalogue->Versiedatum(), 47088.0);
     QCOMPARE(nineParsed.catalogue->DefaultFormatName(), QStringLiteral("B"));
+
+    // "tiers": [] (every count at 0,00) is written as the tier {0, 0} the file reads it as, so
+    // its dump builds the same bytes again (found by fuzz_penfjson).
+    const penfjson::TParsed empty = penfjson::FromJson(QByteArrayLiteral(
+        R"({"date": "2026-12-01", "edition": 1, "locations": [{"name": "Veldmeer"}],
+            "formats": [{"name": "10 x 15", "width": 10, "length": 15, "tiers": [], "fastLocations": ["Veldmeer"]}]})"));
+    QCOMPARE(empty.catalogue->Format(0).Prijzen, (TPrijsLijst{{0, TCurrency()}}));
+    const QByteArray emptyFile = penfwriter::Write(*empty.catalogue, 2);
+    TPenFFile emptyLoaded(QString(), 0, 0);
+    emptyLoaded.LoadFromBytes(emptyFile);
+    QCOMPARE(penfwriter::Write(*penfjson::FromJson(penfjson::ToJson(emptyLoaded)).catalogue, 2), emptyFile);
 }
 
 void TestPenFWriter::toolBuildAndDumpDemo()

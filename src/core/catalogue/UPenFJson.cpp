@@ -227,6 +227,10 @@ std::unique_ptr<TFormaat> parseFormat(const TPenFFile &catalogue, const QJsonVal
     format->Lengte = object.number(QStringLiteral("length"));
     format->GlansMatKeuze = object.boolean(QStringLiteral("glossyMatte")) ? 1 : 0;
     format->Prijzen = parseTiers(object.array(QStringLiteral("tiers"), true), object.path(QStringLiteral("tiers")));
+    // A format without tiers is read from PenF.dat as one tier from 0 prints at 0,00; it is
+    // written that way too, so the file holds one form of it and reads back as it was dumped.
+    if (format->Prijzen.isEmpty())
+        format->Prijzen.append(TPrijsTrede{0, TCurrency()});
     format->SnelPrijzen = parseTiers(object.array(QStringLiteral("fastTiers"), false),
                                      object.path(QStringLiteral("fastTiers")));
 
