@@ -418,27 +418,34 @@ void TOrderModel::SetFormat(const QList<int> &rows, const QString &formatName, b
     hooks.hideProgress();
 }
 
-void TOrderModel::SetPaper(const QList<int> &rows, int index)
+bool TOrderModel::SetPaper(const QList<int> &rows, int index)
 {
     if (index != 0 && index != 1)
-        return;
+        return false;
+    bool changed = false;
     for (int row : rows) {
         TOrderItem &it = m_items[row];
         TFormatDims dims;
         const bool choice = m_rater.FindFormat(it.Formaat, dims) && dims.GlansMatKeuze;
-        it.Glans = (index == 1 && choice) ? 0 : 1;
+        const uint8_t glans = (index == 1 && choice) ? 0 : 1;
+        changed = changed || it.Glans != glans;
+        it.Glans = glans;
         rowsChanged(row, row, ColGlans, ColGlans);
     }
+    return changed;
 }
 
-void TOrderModel::SetFinish(const QList<int> &rows, TAfwerking afwerking)
+bool TOrderModel::SetFinish(const QList<int> &rows, TAfwerking afwerking)
 {
     if (afwerking >= AfwerkingCount)
-        return;
+        return false;
+    bool changed = false;
     for (int row : rows) {
+        changed = changed || m_items[row].Afwerking != afwerking;
         m_items[row].Afwerking = afwerking;
         rowsChanged(row, row, ColAfwerking, ColAfwerking);
     }
+    return changed;
 }
 
 void TOrderModel::RepriceRows()

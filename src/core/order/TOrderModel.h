@@ -79,9 +79,10 @@ public:
     // moved in the register, with the progress dialog; then every row repriced.
     void SetFormat(const QList<int> &rows, const QString &formatName, bool quiet, const TOperationHooks &hooks);
     // Paper of the given rows: index 0 glossy, 1 matte (only where the row's format offers it).
-    void SetPaper(const QList<int> &rows, int index);
-    // Finish of the given rows.
-    void SetFinish(const QList<int> &rows, TAfwerking afwerking);
+    // True when a row changed.
+    bool SetPaper(const QList<int> &rows, int index);
+    // Finish of the given rows; true when a row changed.
+    bool SetFinish(const QList<int> &rows, TAfwerking afwerking);
 
     // Every row's amount from the register's price of one print.
     void RepriceRows();

@@ -1,5 +1,6 @@
 #include "HoofdVenster.h"
 
+#include "ProgramIcon.h"
 #include "Prompts.h"
 #include "UVoortgang.h"
 #include "UpDown.h"
@@ -130,18 +131,8 @@ protected:
         QPainter p(this);
         // The band spans the whole width of the window.
         p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(0.0, QColor(0xF4, 0xA2, 0x3A));
-        g.setColorAt(1.0, QColor(0xC8, 0x3E, 0x4D));
-        p.fillRect(rect(), g);
-        // A stack of three prints.
-        for (int i = 2; i >= 0; --i) {
-            const QRect r(22 + i * 9, 12 + i * 4, 52, 40);
-            p.setPen(QPen(QColor(60, 60, 60), 1));
-            p.setBrush(Qt::white);
-            p.drawRect(r);
-            p.fillRect(r.adjusted(4, 4, -4, -10), QColor(0x4C, 0x8E, 0xC8 - i * 20));
-        }
+        p.fillRect(rect(), BrandGradient(QPointF(0, 0), QPointF(width(), 0)));
+        PaintPrintStack(p, QRectF(22, 12, 52, 40), QPointF(9, 4), 4, 10);
         QFont f = font();
         f.setPointSize(22);
         f.setBold(true);
@@ -1048,26 +1039,15 @@ void TMainForm::paperClicked(int index)
 {
     if (m_filling || index < 0 || index > 1 || m_current < 0)
         return;
-    const QList<int> rows = selectedRows();
-    QList<uint8_t> before;
-    for (int r : rows)
-        before << m_model->Item(r).Glans;
-    m_model->SetPaper(rows, index);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (m_model->Item(rows[i]).Glans != before[i]) {
-            setModified(true);
-            break;
-        }
-    }
+    if (m_model->SetPaper(selectedRows(), index))
+        setModified(true);
 }
 
 void TMainForm::finishClicked(int index)
 {
     if (m_filling || index < 0 || index > 2 || m_current < 0)
         return;
-    const bool changed =
-        !selectedRowsWhere([index](const TOrderItem &it) { return it.Afwerking != index; }).isEmpty();
-    m_model->SetFinish(selectedRows(), TAfwerking(index));
+    const bool changed = m_model->SetFinish(selectedRows(), TAfwerking(index));
     ShowItem(PreviewFromMemory);
     SetStatusText(QString());
     if (changed)

@@ -9,3 +9,14 @@
 inline QString DesktopEntryId() { return QStringLiteral("nl.kiekjesbode.Kiekjesbode"); }
 
 QIcon ProgramIcon();
+
+class QPainter;
+class QLinearGradient;
+class QPointF;
+class QRectF;
+
+// The program's colours, from orange at `start` to red at `end` (banner and icon).
+QLinearGradient BrandGradient(const QPointF &start, const QPointF &end);
+// Three prints stacked away from the viewer by `step` each, the front one at `front`; the
+// picture on each leaves `inset` at the sides and the top and `bottom` below.
+void PaintPrintStack(QPainter &p, const QRectF &front, const QPointF &step, qreal inset, qreal bottom);
