@@ -1,11 +1,18 @@
 #pragma once
 // The main window: banner, menu, the service and location boxes, the order list (a view on
-// TOrderModel), the side panel with the item editor, and the status bar. It holds the
-// document state and translates what the user does into calls on the core.
+// TOrderModel), the side panel with the item editor, and the status bar. The open order, the
+// catalogue, the settings and the document state live in the widget-free TOrderSession,
+// which also performs the commands; the window shows the session, translates what the user
+// does into calls on it, and answers its questions with its boxes and dialogs (ISessionUi).
+//
+// The window's code is split by concern: HoofdVenster.cpp (start-up, closing, events, the
+// status bar and the session's questions), HoofdVensterLayout.cpp (the widgets and menus),
+// HoofdVensterEditor.cpp (the order list's selection, the item editor and the preview) and
+// HoofdVensterCommands.cpp (the menu commands).
 
 #include "app/Definities.h"
 #include "app/Feedback.h"
-#include "order/UOrderFile.h"
+#include "order/TOrderSession.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -58,7 +65,7 @@ struct TStartupOptions {
     bool otherWindowsAfterFirstPaint = false;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private ISessionUi {
     Q_OBJECT
 public:
     explicit TMainForm(const TStartupOptions &options = {}, QWidget *parent = nullptr);
@@ -78,10 +85,7 @@ public:
     void UpdateStatusBar(const QString &text);
     void EnableOrderCommands(bool enable);
     void EnableItemEditor(bool enable);
-    void ClearOrderList();
     void ShowItem(int mode);
-    void RepriceRows();
-    void RecalculateOrder();
 
     // Commands.
     void NieuwExecute();
@@ -106,23 +110,24 @@ public:
     void RotateClick(bool clockwise);
     void EnlargedViewExecute();
     void VerzendenExecute();
-    void ApplyServiceAndLocation();
 
-    // State, for the dialogs and tests.
-    const QStringList &RecentOrders() const { return m_recentOrders; }
-    TOrderModel &Model() { return *m_model; }
-    TPenFFile &Catalogue() { return *m_catalogue; }
-    const QString &DataFolder() const { return m_dataFolder; }
-    const TInstellingen &Settings() const { return m_settings; }
-    void SetSettings(const TInstellingen &s) { m_settings = s; }
-    const TKlantGegevens &Customer() const { return m_customer; }
-    void SetCustomer(const TKlantGegevens &c) { m_customer = c; }
-    bool Modified() const { return m_modified; }
-    bool HasFile() const { return m_hasFile; }
-    const QString &CurrentFileName() const { return m_fileName; }
+    // The session and, for the dialogs and tests, its state.
+    TOrderSession &Session() { return *m_session; }
+    const QStringList &RecentOrders() const { return m_session->RecentOrders(); }
+    TOrderModel &Model() { return m_session->Model(); }
+    TPenFFile &Catalogue() { return m_session->Catalogue(); }
+    const QString &DataFolder() const { return m_session->DataFolder(); }
+    const TInstellingen &Settings() const { return m_session->Settings(); }
+    void SetSettings(const TInstellingen &s) { m_session->SetSettings(s); }
+    const TKlantGegevens &Customer() const { return m_session->Customer(); }
+    void SetCustomer(const TKlantGegevens &c) { m_session->SetCustomer(c); }
+    bool Modified() const { return m_session->Modified(); }
+    bool HasFile() const { return m_session->HasFile(); }
+    const QString &CurrentFileName() const { return m_session->FileName(); }
+    bool FastService() const { return m_session->FastService(); }
+    const QString &PickupLocation() const { return m_session->PickupLocation(); }
+    TSettingsStore &Store() { return m_session->Store(); }
     int CurrentItem() const { return m_current; }
-    bool FastService() const { return m_fastService; }
-    const QString &PickupLocation() const { return m_location; }
     QString StatusText(int panel) const;
     TVoortgangsDlg &Progress() { return *m_progress; }
     TFormaatInfoForm &FormaatInfo() { return *m_formaatInfo; }
@@ -133,8 +138,7 @@ public:
     TUpdateDlg &UpdateDlg() { return *m_updateDlg; }
     TVerzendenDlg &VerzendenDlg() { return *m_verzendenDlg; }
     TConfirmCalculationDlg &ConfirmCalculationDlg() { return *m_calculationDlg; }
-    TSettingsStore &Store() { return *m_store; }
-    TOperationHooks Hooks(bool allowEvents = true);
+    TOperationHooks Hooks(bool allowEvents = true) override;
     // Writes "Settings", "Maximized" and "Customer"; false when the store could not be written.
     bool WriteStoredSettings();
 
@@ -157,73 +161,63 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Layout.
     void buildWindow();
     void buildMenu();
     void buildSidePanel(QWidget *panel);
-    void startUp(const TStartupOptions &options);
-    void readStoredSettings();
-    void fillListsFromCatalogue();
+    void fitColumns();
+    void restoreWindowMemory();
 
+    // What the session asks and tells (ISessionUi).
+    void Status(const QString &text) override;
+    void StatusUpdate(const QString &text) override;
+    void Message(const QString &text) override;
+    void Error(const QString &text) override;
+    Answer AskYesNoCancel(const QString &text) override;
+    bool AskOkCancel(const QString &text) override;
+    QString ChooseOrderToOpen() override;
+    QString ChooseSaveName(const QString &proposed) override;
+    TServiceChoice ChooseServiceAndLocation(const QStringList &services, const QString &service,
+                                            const QString &location) override;
+    TFormatChoice ChooseFormat(const TFormatQuestion &question, const QString &current,
+                               const QString &proposed) override;
+    void DocumentChanged() override;
+    void ListsChanged() override;
+    void CatalogueChanged() override;
+    void OrderReplaced() override;
+
+    // The order list and the item editor.
     QList<int> selectedRows() const;
-    // The selected rows for which `differs` holds, in list order.
-    QList<int> selectedRowsWhere(const std::function<bool(const TOrderItem &)> &differs) const;
     void selectRow(int row);
     void rowClicked();
     void showItemValues(int row);
     void updateIndexLabel();
-    void refreshEditorFromModel();
     void showPreview(int mode, bool withFinish = true);
-    void setModified(bool modified);
-    void updateTitle();
-    // What became of a save the user asked for.
-    enum class SaveOutcome { Saved, Cancelled, Failed };
-    bool saveQuestion(bool forOpen);
-    void openOrder(const QString &chosen);
-    void rememberRecentOrder(const QString &path);
-    void fillRecentMenu();
-    SaveOutcome saveAfterQuestion(bool forOpen);
-    SaveOutcome saveAs();
-
+    void keepCurrentRow(int remembered);
     void countChanged();
     void countUpDown(int position);
     void formatPicked(int index);
     void paperClicked(int index);
     void finishClicked(int index);
     void navigate(int which);
+
+    // Commands behind the boxes and menus.
+    void fillRecentMenu();
     void serviceSelected(int index);
     void locationSelected(int index);
-    void chooseServiceAndLocation();
 
-
-    // document
-    QString m_dataFolder;
-    std::unique_ptr<TSettingsStore> m_store;
-    std::unique_ptr<TPenFFile> m_catalogue;
-    std::unique_ptr<IPrintRater> m_rater;
-    std::unique_ptr<TOrderModel> m_model;
     std::unique_ptr<TGuiPrompter> m_prompter;
-    TOrderFile m_orderFile;
-    TInstellingen m_settings;
-    TInstellingen m_standaard;
-    TKlantGegevens m_customer;
-    bool m_catalogueExists = false;
-    bool m_fastService = false;
-    QString m_location;
+    std::unique_ptr<TOrderSession> m_session;
     bool m_busy = false;
     bool m_otherWindowsCreated = false;
     bool m_firstPaintSignalled = false;
     std::unique_ptr<QObject> m_inputHold; // drops input until the other windows exist
     void signalFirstPaint();
-    QString m_fileName = QStringLiteral("Naamloos");
-    bool m_hasFile = false;
-    bool m_modified = false;
     int m_current = -1;
     bool m_acceptDrops = false;
     bool m_filling = false; // the editor is being filled by the program
     QImage m_previewImage;
-    QStringList m_startupMessages;
     QStringList m_desktopFiles; // handed over while the window was busy
-    QStringList m_recentOrders; // newest first
     QMenu *m_recentMenu = nullptr;
 
 public:
