@@ -32,12 +32,6 @@ QString dataFolderFor(const QString &given)
     return folder;
 }
 
-bool IsPhotoName(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toUpper();
-    return !path.isEmpty() && (suffix == QLatin1String("JPG") || suffix == QLatin1String("JPEG"));
-}
-
 const QString kSaveQuestion = QStringLiteral("Wilt u de wijzigingen opslaan?");
 const QString kSaveFailed = QStringLiteral("Opslaan van bestand mislukt!");
 const QString kCheckLocation = QStringLiteral("Controleer uw afhaallocatie. Deze kan automatisch gewijzigd zijn.");
@@ -116,6 +110,18 @@ void TOrderSession::fillListsFromCatalogue()
     m_locationIndex = m_catalogue->LocationCount() == 0 ? (m_locations.isEmpty() ? -1 : 0) : -1;
     m_services = aanbod::ServiceNames(*m_catalogue);
     m_serviceIndex = m_services.size() == 1 ? 0 : -1;
+}
+
+bool TOrderSession::IsPhotoFileName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    return !path.isEmpty() && (suffix == QLatin1String("JPG") || suffix == QLatin1String("JPEG"));
+}
+
+bool TOrderSession::HasPaperChoice(const QString &format) const
+{
+    TFormatDims dims;
+    return m_rater->FindFormat(format, dims) && dims.GlansMatKeuze;
 }
 
 QStringList TOrderSession::CatalogueFormats() const
@@ -607,7 +613,7 @@ TOrderSession::TAddResult TOrderSession::AddPhotos(const QStringList &paths, boo
     // follow the files' order. A drop brings only the files named as photos.
     QList<int> wanted;
     for (int i = 0; i < n; ++i) {
-        if (!fromDrop || IsPhotoName(paths[i]))
+        if (!fromDrop || IsPhotoFileName(paths[i]))
             wanted << i;
     }
     TFormatDims dims;

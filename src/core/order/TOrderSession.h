@@ -135,6 +135,11 @@ public:
     const QStringList &Locations() const { return m_locations; }
     int LocationIndex() const { return m_locationIndex; }
     const QStringList &FormatsOnOffer() const { return m_formats; }
+    // Whether a format is printed on glossy or matte paper as the customer likes (else
+    // glossy only); false for a format the catalogue does not know.
+    bool HasPaperChoice(const QString &format) const;
+    // Whether a file handed over by a drop or the desktop is taken as a photo (by its name).
+    static bool IsPhotoFileName(const QString &path);
     // Every format of the catalogue (for the settings dialog).
     QStringList CatalogueFormats() const;
 

@@ -85,8 +85,7 @@ void TMainForm::dropEvent(QDropEvent *event)
     QTimer::singleShot(0, this, [this, names] {
         QStringList others;
         for (const QString &n : names) {
-            const QString suffix = QFileInfo(n).suffix().toUpper();
-            if (n.isEmpty() || (suffix != QLatin1String("JPG") && suffix != QLatin1String("JPEG")))
+            if (!TOrderSession::IsPhotoFileName(n))
                 others << QStringLiteral(" - ") + (n.isEmpty() ? QStringLiteral("(geen bestand)") : QFileInfo(n).fileName());
         }
         AddFiles(names, true);

@@ -106,8 +106,7 @@ void TMainForm::showItemValues(int row)
     LedAantal->setMaxLength(std::max(3, int(count.size())));
     if (LedAantal->text() != count)
         LedAantal->setText(count);
-    TFormatDims dims;
-    const bool choice = m_session->Rater().FindFormat(item.Formaat, dims) && dims.GlansMatKeuze;
+    const bool choice = m_session->HasPaperChoice(item.Formaat);
     const int paper = item.Glans == 1 ? 0 : (item.Glans == 0 ? 1 : -1);
     if (paper >= 0)
         GlansGroup->button(paper)->setChecked(true);
@@ -193,8 +192,7 @@ void TMainForm::formatPicked(int index)
         return;
     SetStatusText(QStringLiteral("Formaat wijzigen..."));
     const QString f = CbxFormaat->itemText(index);
-    TFormatDims dims;
-    const bool choice = m_session->Rater().FindFormat(f, dims) && dims.GlansMatKeuze;
+    const bool choice = m_session->HasPaperChoice(f);
     RgpGlans->setEnabled(choice);
     if (!choice && GlansGroup->checkedId() != 0) {
         GlansGroup->button(0)->setChecked(true);
