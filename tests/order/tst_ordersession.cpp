@@ -316,6 +316,17 @@ void TestOrderSession::changesOnlyWhenARowChanges()
     s->SetModified(false);
     s->SetFormat({0}, QStringLiteral("20 x 30"));
     QVERIFY(s->Modified());
+
+    // Removing asks first; No keeps every row and the order as it was.
+    s->SetModified(false);
+    ui.prompter.answers = {false, true};
+    QVERIFY(!s->DeleteRows({0, 1}));
+    QCOMPARE(ui.prompter.questions.last(), QStringLiteral("Weet u zeker dat u 2 item(s) wilt verwijderen?"));
+    QCOMPARE(s->Model().Count(), 2);
+    QVERIFY(!s->Modified());
+    QVERIFY(s->DeleteRows({1}));
+    QCOMPARE(s->Model().Count(), 1);
+    QVERIFY(s->Modified());
 }
 
 void TestOrderSession::serviceChoiceReplacesFormats_data()

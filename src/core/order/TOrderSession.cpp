@@ -654,10 +654,16 @@ TOrderSession::TAddResult TOrderSession::AddPhotos(const QStringList &paths, boo
     return {done, stopped};
 }
 
-void TOrderSession::DeleteRows(const QList<int> &rows)
+bool TOrderSession::DeleteRows(const QList<int> &rows)
 {
+    if (rows.isEmpty())
+        return false;
+    m_ui.Status(QStringLiteral("Item(s) verwijderen..."));
+    if (!m_ui.Hooks(true).askYesNo(QStringLiteral("Weet u zeker dat u %1 item(s) wilt verwijderen?").arg(rows.size())))
+        return false;
     m_model->DeleteRows(rows);
     SetModified(true);
+    return true;
 }
 
 void TOrderSession::SetCount(const QList<int> &rows, int count)

@@ -180,7 +180,8 @@ public:
         bool stopped = false;
     };
     TAddResult AddPhotos(const QStringList &paths, bool fromDrop, const std::function<bool()> &stopRequested = {});
-    void DeleteRows(const QList<int> &rows);
+    // After "Weet u zeker dat u N item(s) wilt verwijderen?"; false when the user said No.
+    bool DeleteRows(const QList<int> &rows);
 
     // Edits of the given rows; the order is marked modified only when a row changed.
     void SetCount(const QList<int> &rows, int count);

@@ -98,13 +98,8 @@ void TMainForm::dropEvent(QDropEvent *event)
 
 void TMainForm::VerwijderenExecute()
 {
-    const QList<int> rows = selectedRows();
-    if (rows.isEmpty())
+    if (!m_session->DeleteRows(selectedRows()))
         return;
-    SetStatusText(QStringLiteral("Item(s) verwijderen..."));
-    if (!TMessageBox::yesNo(this, QStringLiteral("Weet u zeker dat u %1 item(s) wilt verwijderen?").arg(rows.size())))
-        return;
-    m_session->DeleteRows(rows);
     m_current = -1;
     updateIndexLabel();
     EnableItemEditor(false);
