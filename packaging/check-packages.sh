@@ -64,6 +64,7 @@ for deb in "$client" "$lab" "$tools"; do
 done
 has "$client" /usr/bin/kiekjesbode /usr/share/kiekjesbode/Kiekjesbode.chm \
     /usr/share/applications/nl.kiekjesbode.Kiekjesbode.desktop \
+    /usr/share/mime/packages/nl.kiekjesbode.Kiekjesbode.xml \
     /usr/share/metainfo/nl.kiekjesbode.Kiekjesbode.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/nl.kiekjesbode.Kiekjesbode.svg
 lacks "$client" /usr/bin/kiekjesbode-lab /usr/bin/kiekjesbode-penf /usr/share/kiekjesbode/demo/lab.json
