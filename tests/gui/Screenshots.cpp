@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
@@ -330,7 +331,7 @@ const TShot Shots[] = {
     {"help-zoeken", [](TSample &) {
          THelpViewer *v = ShowHelpFile(nullptr, QStringLiteral(KIEKJES_HELP_FILE));
          if (v)
-             v->Search(QStringLiteral("server"));
+             v->SearchField()->setText(QStringLiteral("server"));
          return static_cast<QWidget *>(v);
      }},
 #endif
