@@ -23,6 +23,7 @@ for f in bin/kiekjesbode bin/kiekjesbode-lab bin/kiekjesbode-penf \
          share/man/man1/kiekjesbode.1.gz share/man/man1/kiekjesbode-lab.1.gz share/man/man1/kiekjesbode-penf.1.gz \
          lib/sysusers.d/kiekjesbode-lab.conf lib/tmpfiles.d/kiekjesbode-lab.conf \
          share/applications/nl.kiekjesbode.Kiekjesbode.desktop \
+         share/mime/packages/nl.kiekjesbode.Kiekjesbode.xml \
          share/metainfo/nl.kiekjesbode.Kiekjesbode.metainfo.xml \
          share/icons/hicolor/scalable/apps/nl.kiekjesbode.Kiekjesbode.svg \
          etc/kiekjesbode-lab/lab.json lib/systemd/system/kiekjesbode-lab.service; do

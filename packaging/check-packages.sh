@@ -64,6 +64,7 @@ for deb in "$client" "$lab" "$tools"; do
 done
 has "$client" /usr/bin/kiekjesbode /usr/share/kiekjesbode/Kiekjesbode.chm \
     /usr/share/applications/nl.kiekjesbode.Kiekjesbode.desktop \
+    /usr/share/mime/packages/nl.kiekjesbode.Kiekjesbode.xml \
     /usr/share/metainfo/nl.kiekjesbode.Kiekjesbode.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/nl.kiekjesbode.Kiekjesbode.svg
 lacks "$client" /usr/bin/kiekjesbode-lab /usr/bin/kiekjesbode-penf /usr/share/kiekjesbode/demo/lab.json
@@ -130,6 +131,10 @@ done
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@" > "$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "apt-get $*"; }; }
 installed_here=true
 apt_get install "$client" "$lab" "$tools"
+# shared-mime-info's trigger has compiled the order files' type into the system's database.
+if [ -f /usr/share/mime/types ]; then
+  grep -qx application/x-kiekjesbode-order /usr/share/mime/types || fail "order file type not registered"
+fi
 state=/var/lib/kiekjesbode-lab
 getent passwd kiekjesbode-lab >/dev/null || fail "no system user kiekjesbode-lab"
 [ "$(stat -c '%U:%G %a' "$state")" = "kiekjesbode-lab:kiekjesbode-lab 750" ] || fail "state folder: $(stat -c '%U:%G %a' "$state")"

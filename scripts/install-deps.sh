@@ -12,7 +12,7 @@ packages=(
   openbox xdotool dbus at-spi2-core python3-pyatspi python3-xlib
   fonts-dejavu-core
   libchm-dev
-  appstream desktop-file-utils librsvg2-bin dpkg-dev
+  appstream desktop-file-utils shared-mime-info librsvg2-bin dpkg-dev
   scdoc lintian devscripts systemd debconf
 )
 

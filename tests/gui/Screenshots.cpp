@@ -1,6 +1,8 @@
 // Opens each window of the program with sample data and writes what it shows to a PNG file:
-//   kiekjes_screenshots <folder> [name...]
-// Without names every window of the table below is taken. To add a window, add one entry to
+//   kiekjes_screenshots [--donker] <folder> [name...]
+// Without names every window of the table below is taken. --donker shows them in a dark
+// theme (the Fusion style with a dark palette), as a desktop with a dark theme hands the
+// program its colours; the screen's scale comes from the environment (QT_SCALE_FACTOR=2). To add a window, add one entry to
 // the table: a name and a function that builds and shows the window from the sample data.
 
 #include "CatalogueFixture.h"
@@ -15,6 +17,7 @@
 #include "catalogue/UFormaatInfo.h"
 #include "catalogue/UReplaceDlg.h"
 #include "catalogue/UServiceAndLocationDlg.h"
+#include "dialogs/HelpViewer.h"
 #include "dialogs/Instellingen.h"
 #include "dialogs/Klantgegevens.h"
 #include "dialogs/PrAbout.h"
@@ -33,8 +36,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTreeView>
 #include <QToolButton>
 #include "order/TOrderModel.h"
@@ -316,7 +321,51 @@ const TShot Shots[] = {
          return f;
      }},
     {"exporteren", [](TSample &) { auto *d = new TExportDlg; d->Prepare(QStringLiteral("Naamloos.txt"), {}); return shown(d); }},
+#ifdef KIEKJES_HELP_FILE
+    {"help", [](TSample &) {
+         THelpViewer *v = ShowHelpFile(nullptr, QStringLiteral(KIEKJES_HELP_FILE));
+         if (v)
+             v->ShowPage(QStringLiteral("/instellingen.html"));
+         return static_cast<QWidget *>(v);
+     }},
+    {"help-zoeken", [](TSample &) {
+         THelpViewer *v = ShowHelpFile(nullptr, QStringLiteral(KIEKJES_HELP_FILE));
+         if (v)
+             v->SearchField()->setText(QStringLiteral("server"));
+         return static_cast<QWidget *>(v);
+     }},
+#endif
 };
+
+// A dark desktop theme as Qt's own Fusion style draws it.
+QPalette DarkPalette()
+{
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xe8, 0xe8, 0xe8);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x30));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x45, 0x45, 0x48));
+    p.setColor(QPalette::Midlight, QColor(0x3a, 0x3a, 0x3d));
+    p.setColor(QPalette::Mid, QColor(0x22, 0x22, 0x24));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x78, 0xb4, 0xff));
+    p.setColor(QPalette::LinkVisited, QColor(0xc0, 0x90, 0xff));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    return p;
+}
 
 } // namespace
 
@@ -325,9 +374,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiekjes Bode"));
     TMessageBox::setTesting(true);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--donker")) > 0) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(DarkPalette());
+    }
     if (args.isEmpty()) {
-        QTextStream(stderr) << "usage: kiekjes_screenshots <folder> [name...]\n";
+        QTextStream(stderr) << "usage: kiekjes_screenshots [--donker] <folder> [name...]\n";
         return 2;
     }
     const QDir folder(args.first());
@@ -341,6 +394,11 @@ int main(int argc, char **argv)
         if (!wanted.isEmpty() && !wanted.contains(name))
             continue;
         std::unique_ptr<QWidget> window(shot.open(sample));
+        if (!window) {
+            QTextStream(stderr) << "could not open " << name << "\n";
+            ++failures;
+            continue;
+        }
         // Let the window manager map it and the layouts settle before grabbing.
         for (int i = 0; i < 10; ++i) {
             QApplication::processEvents();

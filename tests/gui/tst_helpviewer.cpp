@@ -78,6 +78,8 @@ void TestHelpViewer::helpFileHoldsThePages_data()
     QTest::newRow("index") << "/index.html" << "Welkom bij Kiekjesbode";
     QTest::newRow("klant") << "/klantgegevens.html" << "Klantgegevens invullen";
     QTest::newRow("prijzen") << "/prijzen.html" << "Prijzen/formaten bijwerken...";
+    // Where the lab's server is set, as the README tells a lab.
+    QTest::newRow("server van het lab") << "/prijzen.html" << "<code>/etc/xdg/kiekjesbode/kiekjesbode.conf</code>";
     QTest::newRow("order") << "/samenstellen.html" << "Een order samenstellen";
     QTest::newRow("kwaliteit") << "/kwaliteit.html" << "Onvoldoende";
     QTest::newRow("verzenden") << "/verzenden.html" << "De order verzenden";

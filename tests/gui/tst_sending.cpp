@@ -263,9 +263,11 @@ void TestSending::sendAndApprove()
     const QStringList shown = TMessageBox::shownTexts();
     QVERIFY2(!shown.isEmpty() && shown.last().startsWith(QStringLiteral("Uw order is geplaatst op ")),
              qPrintable(shown.join(QLatin1String(" | "))));
-    // The lab holds the container and both photos; the client's work files are gone.
+    // The lab holds the container and both photos; the client's work files, which hold the
+    // customer's data, are gone once the upload has ended.
     QVERIFY(filesUnder(m_config.dataFolder) >= 3);
-    QVERIFY(!QFileInfo::exists(w->DataFolder() + QStringLiteral("OrderData")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(w->DataFolder() + QStringLiteral("OrderData")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(w->DataFolder() + QStringLiteral("OrderFile")), 5000);
     QCOMPARE(w->StatusText(0), QString());
 }
 

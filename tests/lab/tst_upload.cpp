@@ -32,6 +32,7 @@ public:
     QList<int> askAnswers;                           // taken in turn; then mrCancel
     std::function<void(int)> onFileProgress;         // runs on the upload thread
     std::function<void(const QString &)> onAsk;
+    std::function<void(const QString &)> onMessage;  // runs on the upload thread
 
     QStringList messages() const { std::lock_guard l(m); return m_messages; }
     QStringList questions() const { std::lock_guard l(m); return m_questions; }
@@ -49,7 +50,13 @@ public:
     bool done = false; // main thread only
     bool runUpdate = false;
 
-    void ShowMsg(const QString &text) override { std::lock_guard l(m); m_messages << text; }
+    void ShowMsg(const QString &text) override
+    {
+        if (onMessage)
+            onMessage(text);
+        std::lock_guard l(m);
+        m_messages << text;
+    }
     int AskMsg(const QString &text, TMsgType, unsigned, int) override
     {
         {
@@ -160,7 +167,30 @@ struct Setup {
             return std::nullopt;
         return TMailFile::fromBytes(f.readAll());
     }
+
+    // A completed upload removes its journal after the final message: the journal as it was
+    // when the message was shown is kept here.
+    QByteArray journalAtMessage;
+    void keepJournalAtMessage(ScriptedFrontEnd &fe)
+    {
+        fe.onMessage = [this](const QString &) {
+            QFile f(journal());
+            if (f.open(QIODevice::ReadOnly))
+                journalAtMessage = f.readAll();
+        };
+    }
+    std::optional<TMailFile> journalShown() const { return TMailFile::fromBytes(journalAtMessage); }
+    // Nothing of the customer's is left after a completed upload.
+    bool nothingLeft() const { return !QFileInfo::exists(journal()) && !QFileInfo::exists(orderData()); }
 };
+
+// What stays for a retry holds the customer's name, address and photos: for the user alone.
+bool forTheUserAlone(const QString &path)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & others);
+}
 
 // Runs one upload to its end (UploadDone included); false when it did not end in time.
 bool runUpload(Setup &s, TDM &dm, ScriptedFrontEnd &fe, TUploadThread **thread = nullptr)
@@ -252,6 +282,7 @@ private slots:
     void faults();
     void stopMidPhoto();
     void photoFolderInUse();
+    void journalCannotBeRemoved();
 };
 
 void TstUpload::helpers()
@@ -320,6 +351,7 @@ void TstUpload::fullUpload()
         s.addItem(0, 2, "B");
     Connection dm(server.port());
     ScriptedFrontEnd fe;
+    s.keepJournalAtMessage(fe);
     QVERIFY(runUpload(s, dm, fe));
 
     QCOMPARE(fe.messages().size(), 1);
@@ -339,14 +371,14 @@ void TstUpload::fullUpload()
     QVERIFY(fe.calculation().contains(QStringLiteral("\r\nTotaal=")));
     QVERIFY(fe.orderValue().endsWith(QStringLiteral(" (inclusief evt. porto)")));
 
-    const auto journal = s.readJournal();
+    const auto journal = s.journalShown();
     QVERIFY(journal);
     const int32_t nr = journal->OrderNumber();
     QCOMPARE(nr, TLabSpool::FirstOrderNumber);
     QCOMPARE(journal->OrderDate(), 40015.0);
     QVERIFY(journal->AllSent());
     QCOMPARE(journal->FileCount(), uint16_t(2));
-    QVERIFY(!QFileInfo::exists(s.orderData()));
+    QVERIFY(s.nothingLeft());
     QCOMPARE(fe.messages().first(),
              QStringLiteral("Uw order is geplaatst op 21-7-2009.\r\rHet volgende nummer dient als referentie.\r\r"
                             "Ordernummer: 1001\r\rU kunt de foto's op 24-7-2009 afhalen in Amstelrade."));
@@ -356,8 +388,12 @@ void TstUpload::fullUpload()
     QCOMPARE(orders.size(), size_t(1));
     QVERIFY(orders[0].complete());
     QCOMPARE(orders[0].Files, 2);
+    // The lab files each photo under the number its container gives it.
+    const auto stored = spool.container(nr);
+    QVERIFY(stored);
+    QCOMPARE(stored->FileCount(), uint16_t(2));
     for (const QString &photo : s.photos)
-        QCOMPARE(fileBytes(spool.orderFolder(nr) + QLatin1Char('/') + QString::number(journal->FileNumber(photo))),
+        QCOMPARE(fileBytes(spool.orderFolder(nr) + QLatin1Char('/') + QString::number(stored->FileNumber(photo))),
                  fileBytes(photo));
     QVERIFY(!dm.IsConnected());
     QCOMPARE(dm.Host(), QStringLiteral("127.0.0.1"));
@@ -441,6 +477,7 @@ void TstUpload::wrongNumberThenRight()
     Setup s({2000});
     Connection dm(peer.port());
     ScriptedFrontEnd fe;
+    s.keepJournalAtMessage(fe);
     QVERIFY(runUpload(s, dm, fe));
     const QString notArrived = QStringLiteral("Bestand \"") + s.photos[0] + QStringLiteral("\" is niet goed aan gekomen!");
     const QStringList messages = fe.messages();
@@ -449,7 +486,8 @@ void TstUpload::wrongNumberThenRight()
                                               QStringLiteral("OrderNr (local): 77\rOrderNr (received): 79"), notArrived}));
     QVERIFY(messages[4].contains(QStringLiteral("Ordernummer: 77")));
     QCOMPARE(fe.closedWith(), int(mrOk));
-    QVERIFY(s.readJournal()->AllSent());
+    QVERIFY(s.journalShown()->AllSent());
+    QVERIFY(s.nothingLeft());
     QVERIFY(fe.calculation() == QStringLiteral("Totaal=;;1,17"));
 }
 
@@ -533,15 +571,21 @@ void TstUpload::missingPhoto()
     Connection dm(server.port());
     ScriptedFrontEnd fe;
     fe.askAnswers = {mrRetry, mrCancel};
+    s.keepJournalAtMessage(fe);
     QVERIFY(runUpload(s, dm, fe));
     const QString q = QStringLiteral("Het bestand \"") + gone +
                       QStringLiteral("\" kon niet worden gevonden. Heeft u de bron verwijderd en wilt u de afbeelding "
                                      "alsnog laden, of wilt u de afbeelding uit de order verwijderen?");
     QCOMPARE(fe.questions(), (QStringList{q, q}));
     QCOMPARE(fe.closedWith(), int(mrOk));
-    const auto journal = s.readJournal();
+    const auto journal = s.journalShown();
     QCOMPARE(journal->FileCount(), uint16_t(1));
     QVERIFY(journal->AllSent());
+    QVERIFY(s.nothingLeft());
+    const auto orders = TLabSpool(labDir.filePath(QStringLiteral("lab"))).orders();
+    QCOMPARE(orders.size(), size_t(1));
+    QCOMPARE(orders[0].Files, 1);
+    QVERIFY(orders[0].complete());
 }
 
 void TstUpload::noPhotosLeft()
@@ -573,12 +617,8 @@ void TstUpload::notConnected()
     QCOMPARE(fe.messages(), QStringList{ConnectionErrorMessage(201)});
     QVERIFY(QFileInfo::exists(s.orderData() + QStringLiteral("/1")));
     QCOMPARE(s.readJournal()->OrderNumber(), 0);
-    // What stays for the retry holds the customer's name, address and photos: for the user
-    // alone.
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther;
     for (const QString &path : {s.journal(), s.orderData(), s.orderData() + QStringLiteral("/1")})
-        QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path));
+        QVERIFY2(forTheUserAlone(path), qPrintable(path));
 }
 
 void TstUpload::faults_data()
@@ -618,15 +658,20 @@ void TstUpload::faults()
         QVERIFY(journal);
         QCOMPARE(journal->OrderNumber() != 0, numbered);
         QCOMPARE(journal->AllSent(), allSent);
-        // The photos still wait in the photo folder.
-        QVERIFY(QFileInfo::exists(s.orderData() + QStringLiteral("/1")));
+        // The journal, rewritten at each step, and the photos wait for the retry, for the
+        // user alone.
+        for (const QString &path : {s.journal(), s.orderData(), s.orderData() + QStringLiteral("/1"),
+                                    s.orderData() + QStringLiteral("/2")})
+            QVERIFY2(forTheUserAlone(path), qPrintable(path));
     }
     // A second upload straight to the server works.
     Connection dm(server.port());
     ScriptedFrontEnd fe;
+    s.keepJournalAtMessage(fe);
     QVERIFY(runUpload(s, dm, fe));
     QCOMPARE(fe.closedWith(), int(mrOk));
-    QVERIFY(s.readJournal()->AllSent());
+    QVERIFY(s.journalShown()->AllSent());
+    QVERIFY(s.nothingLeft());
 }
 
 void TstUpload::stopMidPhoto()
@@ -659,6 +704,8 @@ void TstUpload::stopMidPhoto()
     const auto journal = s.readJournal();
     QVERIFY(journal->OrderNumber() != 0);
     QVERIFY(!journal->AllSent());
+    for (const QString &path : {s.journal(), s.orderData() + QStringLiteral("/1"), s.orderData() + QStringLiteral("/2")})
+        QVERIFY2(forTheUserAlone(path), qPrintable(path));
     // The second photo was never sent.
     const QString folder = TLabSpool(labDir.filePath(QStringLiteral("lab"))).orderFolder(journal->OrderNumber());
     QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + QString::number(journal->FileNumber(s.photos[1]))));
@@ -678,6 +725,34 @@ void TstUpload::photoFolderInUse()
     QVERIFY(fe.messages().first().startsWith(s.orderData()));
     QVERIFY(fe.startEnabled());
     QVERIFY(!fe.done);
+}
+
+void TstUpload::journalCannotBeRemoved()
+{
+    // The journal's name has become a folder by the time the order is complete: the failed
+    // clean-up is named, and the order stays with the lab as it arrived.
+    QTemporaryDir labDir;
+    TLabServerThread server(fixture::labConfig(labDir));
+    QVERIFY(server.start());
+    Setup s({1000});
+    Connection dm(server.port());
+    ScriptedFrontEnd fe;
+    fe.onMessage = [&s](const QString &) {
+        if (QFileInfo(s.journal()).isFile()) {
+            QFile::remove(s.journal());
+            QDir().mkpath(s.journal() + QStringLiteral("/in-de-weg"));
+        }
+    };
+    QVERIFY(runUpload(s, dm, fe));
+    QCOMPARE(fe.closedWith(), int(mrOk));
+    const QStringList messages = fe.messages();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY(messages[0].contains(QStringLiteral("Ordernummer: 1001")));
+    QCOMPARE(messages[1], QStringLiteral("Opruimen van de verzonden order is mislukt:\r") + s.journal());
+    QVERIFY(!QFileInfo::exists(s.orderData()));
+    const auto orders = TLabSpool(labDir.filePath(QStringLiteral("lab"))).orders();
+    QCOMPARE(orders.size(), size_t(1));
+    QVERIFY(orders[0].complete());
 }
 
 QTEST_GUILESS_MAIN(TstUpload)

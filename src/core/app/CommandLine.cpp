@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "order/UOrderFile.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -87,7 +89,7 @@ TDesktopFiles SortDesktopFiles(const QStringList &paths)
         const QString suffix = QFileInfo(p).suffix().toLower();
         if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
             sorted.photos << p;
-        else if (suffix == QLatin1String("obn"))
+        else if (suffix == QLatin1String("obn") || HasOrderFileHeader(p))
             sorted.orders << p;
         else
             sorted.others << p;

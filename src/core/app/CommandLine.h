@@ -23,7 +23,7 @@ bool AsksForTerminalOnly(int argc, const char *const *argv);
 // Files from the desktop sorted by what the program does with them.
 struct TDesktopFiles {
     QStringList photos; // ".jpg" / ".jpeg" in any case: added as a drop adds them
-    QStringList orders; // ".obn": opened
+    QStringList orders; // ".obn", or another name with an order file header: opened
     QStringList others; // named in one message
 };
 TDesktopFiles SortDesktopFiles(const QStringList &paths);

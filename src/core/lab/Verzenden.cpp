@@ -46,6 +46,24 @@ QString hms(int64_t seconds)
         .arg(m, 2, 10, QLatin1Char('0'))
         .arg(seconds, 2, 10, QLatin1Char('0'));
 }
+// Removes the photo folder and the journal of a completed upload: both hold the customer's
+// data. What cannot be removed is named in one error.
+void removeUploadFiles(const QString &journal, const QString &photoFolder)
+{
+    QStringList failed;
+    try {
+        if (QFileInfo(photoFolder).isDir() && !DeleteDirectory(photoFolder))
+            failed << photoFolder;
+    } catch (const EKiekjesError &) {
+        failed << photoFolder;
+    }
+    QFile file(journal);
+    if (file.exists() && !file.remove())
+        failed << journal;
+    if (!failed.isEmpty())
+        throw EKiekjesError(QStringLiteral("Opruimen van de verzonden order is mislukt:\r") +
+                            failed.join(QLatin1Char('\r')));
+}
 } // namespace
 
 bool CopyFileChecked(const QString &source, const QString &destination)
@@ -345,9 +363,13 @@ void TUploadThread::run()
         m_fe.CloseDialog(mrOk);
     }
 
-    // Phase 10: clean-up.
+    // Phase 10: clean-up. A completed order leaves none of the customer's data behind; any
+    // other outcome keeps the journal and the photo copies for the retry.
     try {
-        m_mail->SaveToFile();
+        if (completed)
+            removeUploadFiles(m_journal, m_orderDataDir.chopped(1));
+        else
+            m_mail->SaveToFile();
     } catch (const std::exception &e) {
         m_fe.ShowMsg(errorText(e));
     }
@@ -524,8 +546,7 @@ QString TUploadThread::finalise(const QString &orderNr)
     } while (!(ready > 0) && attempts < 3);
     if (!(ready > 0))
         throw EKiekjesError(QStringLiteral("Afronden van de order is mislukt."));
-    const QString message =
-        CompletionMessage(*m_mail, m_order.Customer, ready, m_order.ShortDateFormat, m_order.LongTimeFormat);
-    DeleteDirectory(m_orderDataDir.chopped(1));
-    return message;
+    // The photo copies go with the journal in the clean-up: a copy that cannot be removed
+    // must not withdraw an order the lab holds complete.
+    return CompletionMessage(*m_mail, m_order.Customer, ready, m_order.ShortDateFormat, m_order.LongTimeFormat);
 }

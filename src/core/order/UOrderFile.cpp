@@ -124,6 +124,18 @@ bool VersionNotGreater(const QString &a, const QString &b)
     return x.size() <= y.size();
 }
 
+bool HasOrderFileHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(OffHeaderVersie + 5);
+    if (head.size() != OffHeaderVersie + 5)
+        return false;
+    const char *v = head.constData() + OffHeaderVersie;
+    return v[0] == 4 && v[1] == '1' && v[2] == '.' && v[4] == '.';
+}
+
 void TOrderFile::SetOrderFileHeader(const QString &fileName, const QString &version, const QString &catalogueVersion,
                                     int32_t reserve)
 {

@@ -14,6 +14,11 @@ class IPrintRater;
 // The program's order file version text.
 inline QString OrderFileVersion() { return QStringLiteral("1.6.1.5"); }
 
+// True when the file starts with an order file header of version 1: at offset 513 a text of
+// four characters "1.x." (this program writes "1.6."). Desktop files of any name are told
+// apart with it, as the desktop's own type detection does.
+bool HasOrderFileHeader(const QString &path);
+
 class TOrderFile {
 public:
     static constexpr int RecordSize = 816;
