@@ -158,6 +158,7 @@ void TVerzendenDlg::Prepare(const QList<TOrderItem> &order, const QString &local
     m_order.Catalogue = &catalogue;
     m_order.LocalVersion = localVersion;
     m_order.UploadSpeed = uploadSpeed;
+    m_order.OrderFile = m_orderFile;
     m_customer = customer;
     m_dataDir = dataDir;
     m_connection = &connection;
