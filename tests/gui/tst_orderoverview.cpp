@@ -3,6 +3,7 @@
 #include "TestCatalogue.h"
 
 #include "app/Prompts.h"
+#include "dialogs/DialogKit.h"
 #include "catalogue/UKassa.h"
 #include "order/OrderOverview.h"
 #include "order/OrderOverviewPrint.h"
@@ -104,7 +105,6 @@ private slots:
     void initTestCase()
     {
         TMessageBox::setTesting(true);
-        TOverviewPrinting::setTesting(true);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
             QFAIL("pdftotext and pdfinfo (poppler-utils) are needed: scripts/install-deps.sh installs them");
@@ -112,7 +112,7 @@ private slots:
     void init()
     {
         TMessageBox::clearShown();
-        TOverviewPrinting::clearShown();
+        TModal::ClearHandlers();
     }
     void content();
     void pdfPages_data();
@@ -232,7 +232,9 @@ void TstOrderOverview::preview()
     TOverviewPrinting printing;
     int previewPages = -1;
     QImage shot;
-    TOverviewPrinting::setPreviewHook([&](QPrintPreviewDialog &dlg) {
+    QString title;
+    TModal::SetNextHandler([&](QDialog &dlg) {
+        title = dlg.windowTitle();
         auto *widget = dlg.findChild<QPrintPreviewWidget *>();
         QVERIFY(widget);
         widget->updatePreview();
@@ -244,8 +246,7 @@ void TstOrderOverview::preview()
         shot = dlg.grab().toImage();
     });
     printing.Print(nullptr, v, thumbnail);
-    TOverviewPrinting::setPreviewHook({});
-    QCOMPARE(TOverviewPrinting::shownDialogs(), QStringList{QStringLiteral("Afdrukvoorbeeld - Orderoverzicht")});
+    QCOMPARE(title, QStringLiteral("Afdrukvoorbeeld - Orderoverzicht"));
     // 45 rows with thumbnails in two formats: 11 on the first page, 14 on each later one.
     QCOMPARE(previewPages, 4);
     QVERIFY(!shot.isNull());
@@ -257,12 +258,18 @@ void TstOrderOverview::preview()
 
 void TstOrderOverview::printerSetup()
 {
+    // The set-up works on the kept printer: what is chosen there holds for the next print.
     TOverviewPrinting printing;
-    TOverviewPrinting::setNextSetupAnswer(true);
+    QString title;
+    TModal::SetNextHandler([&](QDialog &dlg) {
+        title = dlg.windowTitle();
+        printing.Printer().setPageOrientation(QPageLayout::Landscape);
+        dlg.accept();
+    });
     QVERIFY(printing.PrinterSetup(nullptr));
-    QVERIFY(!printing.PrinterSetup(nullptr)); // nothing queued: cancelled
-    QCOMPARE(TOverviewPrinting::shownDialogs(),
-             (QStringList{QStringLiteral("Printerinstellingen"), QStringLiteral("Printerinstellingen")}));
+    QCOMPARE(title, QStringLiteral("Printerinstellingen"));
+    QCOMPARE(printing.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    QVERIFY(!printing.PrinterSetup(nullptr)); // closed without a choice
 }
 
 void TstOrderOverview::savePdf()

@@ -2,6 +2,7 @@
 
 #include "app/Prompts.h"
 #include "app/SaveFile.h"
+#include "dialogs/DialogKit.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -11,15 +12,9 @@
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QQueue>
 #include <QSaveFile>
 
 namespace {
-
-bool g_testing = false;
-std::function<void(QPrintPreviewDialog &)> g_previewHook;
-QQueue<bool> g_setupAnswers;
-QStringList g_shown;
 
 // Sizes in millimetres.
 constexpr double RowHeight = 6.0;
@@ -309,29 +304,20 @@ TOverviewPrinting::~TOverviewPrinting() = default;
 void TOverviewPrinting::Print(QWidget *parent, const TOrderOverview &overview, const TOverviewImages &images)
 {
     QPrintPreviewDialog dlg(m_printer.get(), parent);
+    dlg.setObjectName(QStringLiteral("OverzichtVoorbeeld"));
     dlg.setWindowTitle(QStringLiteral("Afdrukvoorbeeld - Orderoverzicht"));
-    g_shown << dlg.windowTitle();
+    dlg.resize(800, 900);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [&](QPrinter *printer) { TOverviewPainter(overview, images).Paint(*printer); });
-    if (g_testing) {
-        dlg.resize(800, 900);
-        dlg.show();
-        if (g_previewHook)
-            g_previewHook(dlg);
-        dlg.reject();
-        return;
-    }
-    dlg.exec();
+    TModal::Run(dlg);
 }
 
 bool TOverviewPrinting::PrinterSetup(QWidget *parent)
 {
-    g_shown << QStringLiteral("Printerinstellingen");
-    if (g_testing)
-        return !g_setupAnswers.isEmpty() && g_setupAnswers.dequeue();
     QPageSetupDialog dlg(m_printer.get(), parent);
+    dlg.setObjectName(QStringLiteral("Printerinstellingen"));
     dlg.setWindowTitle(QStringLiteral("Printerinstellingen"));
-    return dlg.exec() == QDialog::Accepted;
+    return TModal::Run(dlg) == QDialog::Accepted;
 }
 
 bool TOverviewPrinting::SavePdf(QWidget *parent, const TOrderOverview &overview, const TOverviewImages &images,
@@ -350,12 +336,3 @@ bool TOverviewPrinting::SavePdf(QWidget *parent, const TOrderOverview &overview,
     return true;
 }
 
-void TOverviewPrinting::setTesting(bool on) { g_testing = on; }
-void TOverviewPrinting::setPreviewHook(std::function<void(QPrintPreviewDialog &)> hook) { g_previewHook = std::move(hook); }
-void TOverviewPrinting::setNextSetupAnswer(bool accept) { g_setupAnswers.enqueue(accept); }
-QStringList TOverviewPrinting::shownDialogs() { return g_shown; }
-void TOverviewPrinting::clearShown()
-{
-    g_shown.clear();
-    g_setupAnswers.clear();
-}

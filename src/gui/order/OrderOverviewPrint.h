@@ -1,7 +1,7 @@
 #pragma once
 // The order overview on paper: laid out on pages of a printer or a PDF file, with the print
 // preview, the printer set-up and "Opslaan als PDF...". The preview and the set-up are modal
-// dialogs; tests reach them through the hooks below and never wait on one.
+// dialogs run through TModal, so tests handle them and never wait on one.
 
 #include "order/OrderOverview.h"
 
@@ -12,7 +12,6 @@
 
 class QAbstractItemModel;
 class QPagedPaintDevice;
-class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
@@ -57,16 +56,6 @@ public:
                  const QString &proposed);
 
     QPrinter &Printer() { return *m_printer; }
-
-    // Test hooks. With testing on, the preview is built and shown without a modal loop,
-    // handed to the preview hook (which may grab it), and closed; the set-up is not shown
-    // and takes the next queued answer (false when none is queued). Every dialog's title
-    // is recorded.
-    static void setTesting(bool on);
-    static void setPreviewHook(std::function<void(QPrintPreviewDialog &)> hook);
-    static void setNextSetupAnswer(bool accept);
-    static QStringList shownDialogs();
-    static void clearShown();
 
 private:
     std::unique_ptr<QPrinter> m_printer;
