@@ -253,7 +253,12 @@ void TstOrderOverview::preview()
     // For looking at: the preview's first page.
     const QString out = QStringLiteral(KIEKJES_BINARY_DIR "/orderoverzicht-voorbeeld.png");
     QVERIFY(shot.save(out));
-    qInfo("preview saved as %s", qPrintable(out));
+    // And the same overview as a PDF (pdftoppm renders its pages).
+    const QString pdf = QStringLiteral(KIEKJES_BINARY_DIR "/orderoverzicht-voorbeeld.pdf");
+    QString why;
+    QVERIFY2(WriteOverviewPdf(v, thumbnail, pdf, why), qPrintable(why));
+    QCOMPARE(pdfPageCount(pdf), previewPages);
+    qInfo("preview saved as %s and %s", qPrintable(out), qPrintable(pdf));
 }
 
 void TstOrderOverview::printerSetup()

@@ -76,6 +76,7 @@ void TstVerzondenOrdersDlg::listNewestFirst()
     QCOMPARE(dlg.List->topLevelItem(1)->text(1), QStringLiteral("1002"));
     QCOMPARE(dlg.List->topLevelItem(2)->text(1), QStringLiteral("1001"));
     QCOMPARE(dlg.List->topLevelItem(2)->text(6), QStringLiteral("Standaardservice"));
+    QCOMPARE(dlg.List->topLevelItem(2)->text(8), QStringLiteral("05-12-2026")); // the hour for the fast service only
 
     // Nothing sent yet.
     QTemporaryDir empty;

@@ -23,12 +23,12 @@ namespace {
 enum Column { ColVerzonden, ColNummer, ColFotos, ColAfdrukken, ColWaarde, ColLab, ColService, ColLocatie, ColKlaar,
               ColBestand, ColumnCount };
 
-QString dateTimeText(TDateTime value)
+QString dateTimeText(TDateTime value, bool withTime = true)
 {
     const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
     const QDateTime dt = datetime::toQDateTime(value);
-    return nl.toString(dt.date(), nl.dateFormat(QLocale::ShortFormat)) + QLatin1Char(' ')
-        + dt.time().toString(QStringLiteral("HH:mm"));
+    const QString date = nl.toString(dt.date(), nl.dateFormat(QLocale::ShortFormat));
+    return withTime ? date + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm")) : date;
 }
 
 QString linesText(const QList<int> &lines)
@@ -110,7 +110,8 @@ void TVerzondenOrdersDlg::Fill(const QString &dataDir)
         item->setText(ColLab, money::formatMoney(o.LabTotaal));
         item->setText(ColService, ServiceName(o.Snelservice));
         item->setText(ColLocatie, o.Afhaallocatie);
-        item->setText(ColKlaar, dateTimeText(o.Klaar));
+        // As the completion message said it: the hour only for the fast service.
+        item->setText(ColKlaar, dateTimeText(o.Klaar, o.Snelservice));
         item->setText(ColBestand, QDir::toNativeSeparators(o.OrderBestand));
         item->setData(ColBestand, Qt::UserRole, o.OrderBestand);
         for (int c : {ColNummer, ColFotos, ColAfdrukken, ColWaarde, ColLab})
