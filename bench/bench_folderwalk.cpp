@@ -3,8 +3,9 @@
 // run:
 //   idle:     the longest gap of the same 1 ms timer with nothing else to do
 //   blocking: the whole walk done at once, which is how long the window would hang
-// Ratios: sliced gap / idle gap (goal: a few, i.e. the slice budget of 20 ms at most), and
-// blocking / sliced gap (how much of the hang the slices take away).
+// Ratios: sliced gap / idle gap (goal: a few; a slice walks for 20 ms), and blocking / sliced
+// gap (how much of the hang the slices take away; it grows with the folder). Each figure is
+// the median of five runs.
 // Usage: QT_QPA_PLATFORM=offscreen bench_folderwalk [files=10000] [folders=1]
 #include "app/UVoortgang.h"
 #include "order/FolderAdd.h"
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -61,28 +64,36 @@ int main(int argc, char **argv)
     // Warm the file system's caches so every run reads the same way.
     TFolderWalk::AllPhotos(dir.path());
 
-    const double idle = longestGap([] {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    });
-
+    // Each figure is the median of five runs, taken in turn, so a moment when the machine is
+    // busy elsewhere does not decide it.
+    constexpr int Runs = 5;
+    std::vector<double> idle, sliced, blocking, slicedTotal;
     TVoortgangsDlg progress;
     int found = 0;
-    QElapsedTimer walkTime;
-    walkTime.start();
-    const double sliced = longestGap([&] { found = int(ExpandFolders({dir.path()}, progress).Names.size()); });
-    const double slicedTotal = double(walkTime.elapsed());
-
     int foundAtOnce = 0;
-    const double blocking = longestGap([&] { foundAtOnce = int(TFolderWalk::AllPhotos(dir.path()).size()); });
-
+    for (int run = 0; run < Runs; ++run) {
+        idle.push_back(longestGap([] {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }));
+        QElapsedTimer walkTime;
+        walkTime.start();
+        sliced.push_back(longestGap([&] { found = int(ExpandFolders({dir.path()}, progress).Names.size()); }));
+        slicedTotal.push_back(double(walkTime.elapsed()));
+        blocking.push_back(longestGap([&] { foundAtOnce = int(TFolderWalk::AllPhotos(dir.path()).size()); }));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     std::printf("files %d in %d folder(s); found %d (sliced) and %d (at once)\n", files, folders, found, foundAtOnce);
-    std::printf("%-34s %10.1f ms\n", "longest gap, idle", idle);
-    std::printf("%-34s %10.1f ms  (walk took %.0f ms)\n", "longest gap, sliced walk", sliced, slicedTotal);
-    std::printf("%-34s %10.1f ms\n", "longest gap, walk at once", blocking);
-    std::printf("%-34s %10.2f\n", "ratio sliced / idle", sliced / idle);
-    std::printf("%-34s %10.2f\n", "ratio at once / sliced", blocking / sliced);
+    const double i = median(idle), s = median(sliced), b = median(blocking);
+    std::printf("%-34s %10.1f ms\n", "longest gap, idle", i);
+    std::printf("%-34s %10.1f ms  (walk took %.0f ms)\n", "longest gap, sliced walk", s, median(slicedTotal));
+    std::printf("%-34s %10.1f ms\n", "longest gap, walk at once", b);
+    std::printf("%-34s %10.2f\n", "ratio sliced / idle", s / i);
+    std::printf("%-34s %10.2f\n", "ratio at once / sliced", b / s);
     return found == files && foundAtOnce == files ? 0 : 1;
 }
