@@ -3,9 +3,10 @@
 // run:
 //   idle:     the longest gap of the same 1 ms timer with nothing else to do
 //   blocking: the whole walk done at once, which is how long the window would hang
-// Ratios: sliced gap / idle gap (goal: a few; a slice walks for 20 ms), and blocking / sliced
-// gap (how much of the hang the slices take away; it grows with the folder). Each figure is
-// the median of five runs.
+// Goal: the sliced walk's longest gap stays near the 20 ms a slice may take, whatever the
+// folder's size (walking and putting the photos in order are both sliced). Ratios: sliced gap
+// / idle gap, and blocking / sliced gap (how much of the hang the slices take away; it grows
+// with the folder). Each figure is the median of five runs.
 // Usage: QT_QPA_PLATFORM=offscreen bench_folderwalk [files=10000] [folders=1]
 #include "app/UVoortgang.h"
 #include "order/FolderAdd.h"

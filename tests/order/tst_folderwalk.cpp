@@ -121,6 +121,12 @@ void TstFolderWalk::slicesGiveTheSameWalk()
     const QStringList once = TFolderWalk::AllPhotos(dir.path());
     QCOMPARE(once.size(), 300);
     QCOMPARE(walk.Photos(), once);
+    // In name order: folder by folder, numbers by value (the sort runs in slices too).
+    QStringList expected;
+    for (int m = 0; m < 7; ++m)
+        for (int i = m; i < 300; i += 7)
+            expected << dir.filePath(QStringLiteral("m%1/f%2.jpg").arg(m).arg(i));
+    QCOMPARE(once, expected);
 }
 
 void TstFolderWalk::cancel()

@@ -43,6 +43,8 @@ void TFolderWalk::Cancel()
     m_done = true;
     m_it.reset();
     m_pending.clear();
+    m_order.clear();
+    m_buffer.clear();
 }
 
 void TFolderWalk::openNext()
@@ -113,6 +115,22 @@ void TFolderWalk::found(const QString &path)
     m_found.push_back(std::move(e));
 }
 
+bool TFolderWalk::before(const Entry *a, const Entry *b)
+{
+    const size_t n = std::min(a->keys.size(), b->keys.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (a->parts[qsizetype(i)] == b->parts[qsizetype(i)])
+            continue;
+        // Names the collator holds equal (they differ in letter case only) are ordered by
+        // their characters.
+        const int c = a->keys[i].compare(b->keys[i]);
+        if (c != 0)
+            return c < 0;
+        return a->parts[qsizetype(i)] < b->parts[qsizetype(i)];
+    }
+    return a->keys.size() < b->keys.size();
+}
+
 bool TFolderWalk::Step(int budgetMs)
 {
     if (m_done)
@@ -120,13 +138,14 @@ bool TFolderWalk::Step(int budgetMs)
     QElapsedTimer timer;
     timer.start();
     int n = 0;
-    for (;;) {
+    while (!m_walked) {
         if (!m_it || !m_it->hasNext()) {
             m_it.reset();
             if (m_pending.empty()) {
                 addLinks();
-                m_done = true;
-                return true;
+                m_walked = true;
+                startSort();
+                break;
             }
             openNext();
             continue;
@@ -136,38 +155,72 @@ bool TFolderWalk::Step(int budgetMs)
         if (++n % 16 == 0 && timer.elapsed() >= budgetMs)
             return false;
     }
+    return sortStep(timer, budgetMs);
+}
+
+// The photos are put in order a slice at a time as well: a bottom-up merge sort, first runs
+// of a few entries, then merges of ever longer runs; one merge of two runs is the unit.
+void TFolderWalk::startSort()
+{
+    m_order.clear();
+    m_order.reserve(m_found.size());
+    for (const Entry &e : m_found)
+        m_order.push_back(&e);
+    m_buffer.resize(m_order.size());
+    m_width = 0;
+    m_pos = 0;
+}
+
+bool TFolderWalk::sortStep(const QElapsedTimer &timer, int budgetMs)
+{
+    constexpr size_t Run = 32;
+    const size_t size = m_order.size();
+    while (true) {
+        if (m_width == 0) {
+            // First pass: each run of `Run` entries sorted in place.
+            for (; m_pos < size; m_pos += Run) {
+                std::sort(m_order.begin() + ptrdiff_t(m_pos), m_order.begin() + ptrdiff_t(std::min(size, m_pos + Run)),
+                          &TFolderWalk::before);
+                if (timer.elapsed() >= budgetMs) {
+                    m_pos += Run;
+                    return false;
+                }
+            }
+            m_width = Run;
+            m_pos = 0;
+        }
+        if (m_width >= size)
+            break;
+        for (; m_pos < size; m_pos += 2 * m_width) {
+            const auto first = m_order.begin() + ptrdiff_t(m_pos);
+            const auto mid = m_order.begin() + ptrdiff_t(std::min(size, m_pos + m_width));
+            const auto last = m_order.begin() + ptrdiff_t(std::min(size, m_pos + 2 * m_width));
+            std::merge(first, mid, mid, last, m_buffer.begin() + ptrdiff_t(m_pos), &TFolderWalk::before);
+            if (timer.elapsed() >= budgetMs && m_pos + 2 * m_width < size) {
+                m_pos += 2 * m_width;
+                return false;
+            }
+        }
+        // Entries past the last merge in this pass were copied by it; the pass is complete.
+        std::swap(m_order, m_buffer);
+        m_width *= 2;
+        m_pos = 0;
+        if (timer.elapsed() >= budgetMs && m_width < size)
+            return false;
+    }
+    m_sorted.clear();
+    m_sorted.reserve(qsizetype(size));
+    for (const Entry *e : m_order)
+        m_sorted << e->path;
+    m_order.clear();
+    m_buffer.clear();
+    m_done = true;
+    return true;
 }
 
 QStringList TFolderWalk::Photos() const
 {
-    if (!m_done || m_cancelled)
-        return {};
-    if (m_sortedValid)
-        return m_sorted;
-    std::vector<const Entry *> order;
-    order.reserve(m_found.size());
-    for (const Entry &e : m_found)
-        order.push_back(&e);
-    std::sort(order.begin(), order.end(), [](const Entry *a, const Entry *b) {
-        const size_t n = std::min(a->keys.size(), b->keys.size());
-        for (size_t i = 0; i < n; ++i) {
-            if (a->parts[qsizetype(i)] == b->parts[qsizetype(i)])
-                continue;
-            // Names the collator holds equal (they differ in letter case only) are
-            // ordered by their characters.
-            const int c = a->keys[i].compare(b->keys[i]);
-            if (c != 0)
-                return c < 0;
-            return a->parts[qsizetype(i)] < b->parts[qsizetype(i)];
-        }
-        return a->keys.size() < b->keys.size();
-    });
-    m_sorted.clear();
-    m_sorted.reserve(qsizetype(order.size()));
-    for (const Entry *e : order)
-        m_sorted << e->path;
-    m_sortedValid = true;
-    return m_sorted;
+    return m_done && !m_cancelled ? m_sorted : QStringList();
 }
 
 QStringList TFolderWalk::AllPhotos(const QString &folder)

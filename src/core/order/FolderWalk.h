@@ -41,7 +41,8 @@ public:
     // False when the folder itself does not exist or cannot be read.
     bool FolderReadable() const { return m_readable; }
 
-    // The photos in name order, once the walk is done (empty when cancelled).
+    // The photos in name order, once the walk is done (empty when cancelled). Putting them in
+    // order is part of the walk's slices.
     QStringList Photos() const;
 
     // The whole walk at once.
@@ -51,6 +52,10 @@ private:
     void openNext();
     void visit(const QString &path);
     void addLinks();
+    struct Entry;
+    static bool before(const Entry *a, const Entry *b);
+    void startSort();
+    bool sortStep(const QElapsedTimer &timer, int budgetMs);
 
     QString m_root;     // canonical path of the folder
     QString m_rootSlash;
@@ -74,8 +79,11 @@ private:
     int m_folders = 0;
     int m_skippedLinks = 0;
     bool m_readable = true;
+    bool m_walked = false; // every folder read; the photos are being put in order
     bool m_done = false;
     bool m_cancelled = false;
-    mutable QStringList m_sorted;
-    mutable bool m_sortedValid = false;
+    std::vector<const Entry *> m_order, m_buffer;
+    size_t m_width = 0;
+    size_t m_pos = 0;
+    QStringList m_sorted;
 };
