@@ -281,6 +281,9 @@ void TstOrderOverview::savePdf()
 {
     Order o;
     o.photos(3);
+    // The longest texts of their columns, with thumbnails taking room: written whole.
+    o.items[1].Kwaliteit = 2;
+    o.items[1].Afwerking = AfwerkingSepia;
     const TOrderOverview v = o.overview();
     TOverviewPrinting printing;
     QTemporaryDir dir;
@@ -304,9 +307,11 @@ void TstOrderOverview::savePdf()
     old.write("oud");
     old.close();
     TFileDialog::setNextFileName(good);
-    QVERIFY(printing.SavePdf(nullptr, v, {}, QStringLiteral("kerst.pdf")));
+    QVERIFY(printing.SavePdf(nullptr, v, thumbnail, QStringLiteral("kerst.pdf")));
     QCOMPARE(pdfPageCount(good), 1);
-    QVERIFY(pdfText(good).contains(QStringLiteral("IMG_0003x")));
+    const QString text = pdfText(good);
+    for (const char *whole : {"IMG_0003x", "Aanvaardbaar", "Bruintoon", "Afwerking", "Kwaliteit", "Aantal"})
+        QVERIFY2(text.contains(QLatin1String(whole)), whole);
 }
 
 QTEST_MAIN(TstOrderOverview)

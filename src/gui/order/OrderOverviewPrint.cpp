@@ -96,7 +96,7 @@ QList<QList<Block>> paginate(const TOrderOverview &o, const Layout &l)
 // Column edges in mm from the left margin: the thumbnail (when shown) and the seven texts.
 QList<double> columnEdges(const Layout &l)
 {
-    static const double share[] = {0.27, 0.10, 0.13, 0.09, 0.14, 0.14, 0.13};
+    static const double share[] = {0.22, 0.10, 0.12, 0.10, 0.15, 0.18, 0.13};
     QList<double> edges;
     double x = l.thumbs ? ThumbColumn : 0.0;
     const double rest = l.width - x;
@@ -112,7 +112,7 @@ void drawCells(QPainter &p, const Layout &l, const QList<double> &edges, double 
 {
     const QFontMetricsF fm(p.font(), p.device());
     for (int c = 0; c < cells.size() && c + 1 < edges.size(); ++c) {
-        const double pad = 1.0;
+        const double pad = 1.5;
         const QRectF r(l.mm(edges[c] + pad), l.mm(y), l.mm(edges[c + 1] - edges[c] - 2 * pad), l.mm(h));
         const bool right = c == 1 || c == 6;
         const QString text = fm.elidedText(cells[c], Qt::ElideRight, r.width());
