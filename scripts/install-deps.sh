@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   openbox xdotool dbus at-spi2-core python3-pyatspi python3-xlib
   fonts-dejavu-core
-  libchm-dev
+  libchm-dev poppler-utils
   appstream desktop-file-utils shared-mime-info librsvg2-bin dpkg-dev
   scdoc lintian devscripts systemd debconf
 )

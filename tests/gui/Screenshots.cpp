@@ -27,7 +27,10 @@
 #include "catalogue/UConfirmCalculationDlg.h"
 #include "lab/UDataModule.h"
 #include "lab/UpdatenDlg.h"
+#include "lab/SentOrders.h"
 #include "lab/VerzendenDlg.h"
+#include "lab/VerzondenOrdersDlg.h"
+#include "order/OrderOverviewPrint.h"
 #include "order/TOrderModel.h"
 #include "order/UPhotoRater.h"
 #include "../../src/gui/order/Exporteren.h"
@@ -46,6 +49,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextStream>
@@ -335,6 +340,45 @@ const TShot Shots[] = {
          return static_cast<QWidget *>(v);
      }},
 #endif
+    {"orderoverzicht", [](TSample &s) {
+        TMainForm *w = s.mainWindow(6);
+        auto *printer = new QPrinter(QPrinter::HighResolution);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageMargins(QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter);
+        auto *d = new QPrintPreviewDialog(printer);
+        d->setWindowTitle(QStringLiteral("Afdrukvoorbeeld - Orderoverzicht"));
+        d->resize(760, 900);
+        const auto overview = std::make_shared<TOrderOverview>(BuildOrderOverview(
+            w->Model().Items(), w->Model().Kassa(), w->Customer(), w->FastService(), w->PickupLocation(),
+            datetime::now()));
+        const TOverviewImages images = OverviewImagesOf(w->Model());
+        QObject::connect(d, &QPrintPreviewDialog::paintRequested, d,
+                         [overview, images](QPrinter *p) { TOverviewPainter(*overview, images).Paint(*p); });
+        return shown(d);
+    }},
+    {"verzonden-orders", [](TSample &s) {
+        const QString data = s.folder.filePath(QStringLiteral("verzonden"));
+        const TSentOrders record(data);
+        QDir().mkpath(data);
+        QString why;
+        for (int i = 0; i < 4; ++i) {
+            TSentOrder o;
+            o.Verzonden = datetime::encodeDate(2026, 11, 3 + 7 * i) + 0.4 + 0.05 * i;
+            o.OrderNummer = 1001 + i;
+            o.Fotos = 6 + 5 * i;
+            o.Afdrukken = 8 + 7 * i;
+            o.OrderWaarde = TCurrency::fromCents(239 + 215 * i);
+            o.LabTotaal = o.OrderWaarde + TCurrency::fromCents(195);
+            o.Snelservice = i == 2;
+            o.Afhaallocatie = QStringLiteral("Zuiderhaven");
+            o.Klaar = o.Verzonden + (o.Snelservice ? 1 : 3);
+            o.OrderBestand = i == 1 ? QString() : QStringLiteral("/home/els/Foto's/order%1.obn").arg(i + 1);
+            record.Append(o, why);
+        }
+        auto *d = new TVerzondenOrdersDlg;
+        d->Fill(data);
+        return shown(d);
+    }},
 };
 
 // A dark desktop theme as Qt's own Fusion style draws it.

@@ -364,7 +364,7 @@ void TestMainForm::notAJpeg()
 void TestMainForm::dropOfMixedNames_data()
 {
     QTest::addColumn<bool>("withFolder");
-    QTest::newRow("a folder and two photos") << true;
+    QTest::newRow("an empty folder and two photos") << true;
     QTest::newRow("a text file and two photos") << false;
 }
 
@@ -392,11 +392,18 @@ void TestMainForm::dropOfMixedNames()
     QVERIFY(drop.isAccepted());
     QCOMPARE(w->Model().Count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 2, 5000);
-    QCOMPARE(w->Progress().text(), QStringLiteral("3 bestanden zijn verwerkt"));
-    // What was not a photo is named, not silently dropped.
-    QCOMPARE(TMessageBox::shownTexts(),
-             QStringList{QStringLiteral("Deze bestanden zijn geen JPEG-foto's en zijn niet toegevoegd:\r - ")
-                         + QFileInfo(other).fileName()});
+    // What was not a photo is named, not silently dropped; a folder gives its photos, and
+    // one without any is named as such.
+    if (withFolder) {
+        QCOMPARE(w->Progress().text(), QStringLiteral("2 bestanden zijn verwerkt"));
+        QCOMPARE(TMessageBox::shownTexts(),
+                 QStringList{QStringLiteral("In deze map is geen JPEG-foto gevonden:\r - ") + other});
+    } else {
+        QCOMPARE(w->Progress().text(), QStringLiteral("3 bestanden zijn verwerkt"));
+        QCOMPARE(TMessageBox::shownTexts(),
+                 QStringList{QStringLiteral("Deze bestanden zijn geen JPEG-foto's en zijn niet toegevoegd:\r - ")
+                             + QFileInfo(other).fileName()});
+    }
     delete mime;
 }
 

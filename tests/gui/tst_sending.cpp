@@ -12,6 +12,7 @@
 #include "dialogs/DialogKit.h"
 #include "dialogs/UGegevensBevestiging.h"
 #include "lab/UpdatenDlg.h"
+#include "lab/SentOrders.h"
 #include "lab/VerzendenDlg.h"
 #include "order/TOrderModel.h"
 
@@ -238,6 +239,9 @@ void TestSending::sendAndApprove()
     TFileDialog::setNextFileNames({photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
     w->ActToevoegen->trigger();
     QCOMPARE(w->Model().Count(), 2);
+    const QString orderFile = m_dir->filePath(QStringLiteral("verjaardag.obn"));
+    TFileDialog::setNextFileName(orderFile);
+    QVERIFY(w->OpslaanAlsExecute());
 
     QString shownCalculation;
     int result = -1;
@@ -269,6 +273,16 @@ void TestSending::sendAndApprove()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(w->DataFolder() + QStringLiteral("OrderData")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(w->DataFolder() + QStringLiteral("OrderFile")), 5000);
     QCOMPARE(w->StatusText(0), QString());
+
+    // The send is recorded with the number of the completion message and the order's file.
+    const auto record = TSentOrders(w->DataFolder()).Load();
+    QCOMPARE(record.Orders.size(), 1);
+    const TSentOrder &sent = record.Orders.first();
+    QVERIFY(shown.last().contains(QStringLiteral("Ordernummer: %1\r").arg(sent.OrderNummer)));
+    QCOMPARE(sent.Fotos, 2);
+    QCOMPARE(money::formatMoney(sent.LabTotaal), QStringLiteral("€ 0,78"));
+    QCOMPARE(sent.OrderWaarde, w->Model().Total());
+    QCOMPARE(sent.OrderBestand, orderFile);
 }
 
 void TestSending::declineWithdraws()

@@ -10,6 +10,7 @@
 #include "app/DateTime.h"
 #include "catalogue/UPenF.h"
 #include "lab/UDataModule.h"
+#include "lab/SentOrders.h"
 #include "lab/UMailFile.h"
 #include "lab/Verzenden.h"
 #include "lab/Wire.h"
@@ -144,6 +145,7 @@ struct Setup {
         order.ShortDateFormat = QStringLiteral("d-M-yyyy");
         order.Customer.Achternaam = QStringLiteral("Klant");
         order.Customer.Afhaallocatie = QStringLiteral("Amstelrade");
+        order.OrderFile = QStringLiteral("/orders/kerst.obn");
         for (int i = 0; i < sizes.size(); ++i) {
             photos << fixture::writePhoto(dir, names.value(i, QStringLiteral("foto%1.jpg").arg(i)), sizes[i], i + 1);
             addItem(i, 1 + i);
@@ -154,6 +156,7 @@ struct Setup {
         TOrderItem item;
         item.Bestand = photos[photo];
         item.Aantal = count;
+        item.Prijs = TCurrency::fromCents(count);
         item.Formaat = QLatin1String(format);
         item.Grootte = QFileInfo(photos[photo]).size();
         order.Items.push_back(item);
@@ -268,6 +271,7 @@ private slots:
     void helpers();
     void fullUpload_data();
     void fullUpload();
+    void recordNotWritable();
     void pickupHost();
     void calculationDeclined();
     void containerRefused();
@@ -397,6 +401,40 @@ void TstUpload::fullUpload()
                  fileBytes(photo));
     QVERIFY(!dm.IsConnected());
     QCOMPARE(dm.Host(), QStringLiteral("127.0.0.1"));
+
+    // The send is recorded: number, photos and prints as sent, the value of the items, the
+    // lab's total, the ready date of the completion message.
+    const auto record = TSentOrders(s.dataDir).Load();
+    QVERIFY(record.DamagedLines.isEmpty());
+    QCOMPARE(record.Orders.size(), 1);
+    const TSentOrder &sent = record.Orders.first();
+    QCOMPARE(sent.OrderNummer, nr);
+    QCOMPARE(sent.Fotos, 2);
+    QCOMPARE(sent.Afdrukken, samePhotoTwice ? 5 : 3);
+    QCOMPARE(sent.OrderWaarde, TCurrency::fromCents(samePhotoTwice ? 5 : 3));
+    QCOMPARE(money::formatMoney(sent.LabTotaal) + QStringLiteral(" (inclusief evt. porto)"), fe.orderValue());
+    QCOMPARE(sent.Verzonden, Now);
+    QCOMPARE(datetime::toQDate(sent.Klaar), QDate(2009, 7, 24));
+    QCOMPARE(sent.Afhaallocatie, QStringLiteral("Amstelrade"));
+    QCOMPARE(sent.OrderBestand, QStringLiteral("/orders/kerst.obn"));
+}
+
+void TstUpload::recordNotWritable()
+{
+    // The order went: the completion message comes, then why it was not recorded.
+    QTemporaryDir labDir;
+    TLabServerThread server(fixture::labConfig(labDir));
+    QVERIFY(server.start());
+    Setup s({1000});
+    QVERIFY(QDir().mkpath(s.dataDir + QLatin1Char('/') + TSentOrders::FileName()));
+    Connection dm(server.port());
+    ScriptedFrontEnd fe;
+    QVERIFY(runUpload(s, dm, fe));
+    QCOMPARE(fe.closedWith(), int(mrOk));
+    QCOMPARE(fe.messages().size(), 2);
+    QVERIFY(fe.messages()[0].startsWith(QStringLiteral("Uw order is geplaatst op")));
+    QVERIFY(fe.messages()[1].startsWith(QStringLiteral("De order is verzonden, maar kon niet worden bewaard in het "
+                                                       "overzicht van verzonden orders:\r")));
 }
 
 void TstUpload::pickupHost()
@@ -434,6 +472,7 @@ void TstUpload::calculationDeclined()
     // The withdrawal reaches the server after the client has gone on.
     QTRY_VERIFY_WITH_TIMEOUT(TLabSpool(labDir.filePath(QStringLiteral("lab"))).orders().empty(), 5000);
     QVERIFY(QFileInfo::exists(s.orderData()));
+    QVERIFY(!QFileInfo::exists(TSentOrders(s.dataDir).Path())); // nothing was sent
 }
 
 void TstUpload::containerRefused()

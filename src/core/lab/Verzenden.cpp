@@ -3,6 +3,7 @@
 #include "app/DateTime.h"
 #include "app/Feedback.h"
 #include "catalogue/UPenF.h"
+#include "lab/SentOrders.h"
 #include "lab/UDataModule.h"
 #include "order/TOrderItem.h"
 
@@ -359,7 +360,14 @@ void TUploadThread::run()
     const std::optional<QString> completed = sendOrder(totalBytes, savedHost);
     if (completed) {
         m_dm.Disconnect();
+        // The record of sent orders; the order went, whatever becomes of the record.
+        QString why;
+        const bool recorded = TSentOrders(m_dataDir).Append(
+            SentOrderOf(*m_mail, m_order, m_labTotal, m_ready, datetime::now()), why);
         m_fe.ShowMsg(*completed);
+        if (!recorded)
+            m_fe.ShowMsg(QStringLiteral("De order is verzonden, maar kon niet worden bewaard in het overzicht van "
+                                        "verzonden orders:\r") + why);
         m_fe.CloseDialog(mrOk);
     }
 
@@ -439,7 +447,8 @@ std::optional<QString> TUploadThread::sendOrder(qint64 totalBytes, const QString
         QStringList lines;
         if (!m_dm.CalculateOrder(nrText, lines))
             throw EKiekjesError(QStringLiteral("Fout opgetreden bij het laten berekenen van de kosten.\rProbeer opnieuw."));
-        m_fe.ShowOrderValue(money::formatMoney(OrderTotal(lines)) + QStringLiteral(" (inclusief evt. porto)"));
+        m_labTotal = OrderTotal(lines);
+        m_fe.ShowOrderValue(money::formatMoney(m_labTotal) + QStringLiteral(" (inclusief evt. porto)"));
         int result = mrNo;
         try {
             const std::vector<TCalculationRow> rows = CalculationRows(lines);
@@ -546,6 +555,7 @@ QString TUploadThread::finalise(const QString &orderNr)
     } while (!(ready > 0) && attempts < 3);
     if (!(ready > 0))
         throw EKiekjesError(QStringLiteral("Afronden van de order is mislukt."));
+    m_ready = ready;
     // The photo copies go with the journal in the clean-up: a copy that cannot be removed
     // must not withdraw an order the lab holds complete.
     return CompletionMessage(*m_mail, m_order.Customer, ready, m_order.ShortDateFormat, m_order.LongTimeFormat);

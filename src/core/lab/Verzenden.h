@@ -100,6 +100,7 @@ struct TUploadOrder {
     // How dates and times are written in the final message.
     QString ShortDateFormat;            // empty: the Dutch short date format
     QString LongTimeFormat;             // empty: the Dutch long time format, HH:mm:ss
+    QString OrderFile;                  // the order file's path, for the record of sent orders
 };
 
 // Copies a file byte for byte; true when the number of bytes copied equals the source's
@@ -178,6 +179,8 @@ private:
     std::atomic_bool m_stop{false};
     bool m_runUpdate = false;
     QString m_totalSizeText;
+    TCurrency m_labTotal;  // the calculation's total
+    TDateTime m_ready = 0; // the ready date of a completed send
     struct Feedback;
     std::unique_ptr<Feedback> m_feedback;
 };

@@ -162,12 +162,23 @@ QString TOrderSession::CatalogueVersion() const
     return VersieTekst(m_catalogue->Versienummer(), m_catalogue->Versiedatum());
 }
 
+namespace {
+// A file beside the order file, under its name with another extension.
+QString besideOrderFile(const QString &orderFile, const QString &extension)
+{
+    const QFileInfo current(orderFile);
+    return current.absolutePath() + QLatin1Char('/') + current.completeBaseName() + extension;
+}
+} // namespace
+
 QString TOrderSession::ProposedExportName() const
 {
-    const QFileInfo current(m_fileName);
-    return (m_hasFile ? current.absolutePath() + QLatin1Char('/') + current.completeBaseName()
-                      : QStringLiteral("Naamloos"))
-        + QStringLiteral(".txt");
+    return m_hasFile ? besideOrderFile(m_fileName, QStringLiteral(".txt")) : QStringLiteral("Naamloos.txt");
+}
+
+QString TOrderSession::ProposedPdfName() const
+{
+    return m_hasFile ? besideOrderFile(m_fileName, QStringLiteral(".pdf")) : QStringLiteral("Orderoverzicht.pdf");
 }
 
 void TOrderSession::rememberRecentOrder(const QString &path)

@@ -128,6 +128,8 @@ public:
     QString CatalogueVersion() const;
     // The export's proposed file: beside the order file with ".txt", or "Naamloos.txt".
     QString ProposedExportName() const;
+    // The overview's PDF: beside the order file with ".pdf", or "Orderoverzicht.pdf".
+    QString ProposedPdfName() const;
 
     // What the service, location and format boxes offer and which entry is chosen (-1: none).
     const QStringList &Services() const { return m_services; }

@@ -19,6 +19,8 @@
 #include "lab/UpdatenDlg.h"
 #include "lab/VerzendenDlg.h"
 #include "order/Exporteren.h"
+#include "order/OrderOverviewPrint.h"
+#include "lab/VerzondenOrdersDlg.h"
 #include "order/TOrderModel.h"
 
 #include <QAction>
@@ -234,7 +236,8 @@ void TMainForm::EnableOrderCommands(bool enable)
 {
     for (QWidget *w : {static_cast<QWidget *>(BtnDelete), static_cast<QWidget *>(BtnSend)})
         w->setEnabled(enable);
-    for (QAction *a : {ActOpslaan, ActOpslaanAls, ActExporteren, ActVerwijderen, ActVerzenden})
+    for (QAction *a : {ActOpslaan, ActOpslaanAls, ActExporteren, ActVerwijderen, ActVerzenden, ActPrinterinstellingen,
+                       ActPrint, ActOpslaanPdf})
         a->setEnabled(enable);
 }
 

@@ -52,6 +52,9 @@ class TVerzendenDlg;
 class TConfirmCalculationDlg;
 class TDM;
 class TEnlargedViewForm;
+class TOverviewPrinting;
+class TVerzondenOrdersDlg;
+struct TOrderOverview;
 
 // What start-up takes from outside: tests give a temporary data folder and settings file.
 struct TStartupOptions {
@@ -110,6 +113,14 @@ public:
     void RotateClick(bool clockwise);
     void EnlargedViewExecute();
     void VerzendenExecute();
+    // The order on paper, the sent orders, whole folders (HoofdVensterOverzicht.cpp).
+    void PrintExecute();
+    void PrinterinstellingenExecute();
+    void OpslaanPdfExecute();
+    void VerzondenOrdersExecute();
+    void MapToevoegenExecute();
+    TOrderOverview Overview() const;
+    TOverviewPrinting &Printing();
 
     // The session and, for the dialogs and tests, its state.
     TOrderSession &Session() { return *m_session; }
@@ -205,6 +216,9 @@ private:
     void fillRecentMenu();
     void serviceSelected(int index);
     void locationSelected(int index);
+    // The names with every folder replaced by its photos (the walk with the progress
+    // dialog); `stopped` when the user stopped it.
+    QStringList expandFolders(const QStringList &names, bool &stopped);
 
     std::unique_ptr<TGuiPrompter> m_prompter;
     std::unique_ptr<TOrderSession> m_session;
@@ -258,10 +272,13 @@ public:
     QAction *ActExporteren = nullptr;
     QAction *ActPrinterinstellingen = nullptr;
     QAction *ActPrint = nullptr;
+    QAction *ActOpslaanPdf = nullptr;
     QAction *ActAfsluiten = nullptr;
     QAction *ActToevoegen = nullptr;
+    QAction *ActMapToevoegen = nullptr;
     QAction *ActVerwijderen = nullptr;
     QAction *ActVerzenden = nullptr;
+    QAction *ActVerzondenOrders = nullptr;
     QAction *ActInstellingen = nullptr;
     QAction *ActKlantgegevens = nullptr;
     QAction *ActBijwerken = nullptr;
@@ -284,4 +301,6 @@ private:
     TConfirmCalculationDlg *m_calculationDlg = nullptr;
     std::unique_ptr<TDM> m_dm;
     TServiceAndLocationDlg *m_serviceDlg = nullptr;
+    TVerzondenOrdersDlg *m_verzondenOrdersDlg = nullptr; // made at first use
+    std::unique_ptr<TOverviewPrinting> m_printing;       // made at first use
 };

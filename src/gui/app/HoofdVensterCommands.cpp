@@ -82,7 +82,14 @@ void TMainForm::dropEvent(QDropEvent *event)
         names << url.toLocalFile().left(1024);
     event->acceptProposedAction();
     // The drop returns to the program it came from at once; the photos are checked after.
-    QTimer::singleShot(0, this, [this, names] {
+    QTimer::singleShot(0, this, [this, dropped = names] {
+        // Dropped folders give their photos.
+        bool stopped = false;
+        const QStringList names = expandFolders(dropped, stopped);
+        if (stopped) {
+            m_acceptDrops = true;
+            return;
+        }
         QStringList others;
         for (const QString &n : names) {
             if (!TOrderSession::IsPhotoFileName(n))
@@ -274,6 +281,7 @@ void TMainForm::FormatenInfoClick()
 void TMainForm::VerzendenExecute()
 {
     SetStatusText(QStringLiteral("Verzenden..."));
+    m_verzendenDlg->SetOrderFile(HasFile() ? CurrentFileName() : QString());
     m_verzendenDlg->Execute(Model().Items(), m_session->CatalogueVersion(), DataFolder(), Settings().UploadSpeed,
                             Customer(), Catalogue(), *m_dm);
     SetStatusText(QString());

@@ -364,6 +364,7 @@ void TMainForm::buildMenu()
     bestand->addSeparator();
     ActPrinterinstellingen = add(bestand, QStringLiteral("Printerinstellingen"), QStringLiteral("P&rinterinstellingen..."), {});
     ActPrint = add(bestand, QStringLiteral("Print"), QStringLiteral("Pr&int..."), QKeySequence(QStringLiteral("Ctrl+P")));
+    ActOpslaanPdf = add(bestand, QStringLiteral("OpslaanPdf"), QStringLiteral("Opslaan als PDF..."), {});
     bestand->addSeparator();
     ActAfsluiten = add(bestand, QStringLiteral("Afsluiten"), QStringLiteral("&Afsluiten"), QKeySequence(QStringLiteral("Alt+F4")));
     // Alt+F4 as the menu shows it, and the desktop's own Ctrl+Q beside it.
@@ -371,10 +372,12 @@ void TMainForm::buildMenu()
 
     QMenu *order = bar->addMenu(QStringLiteral("&Order"));
     ActToevoegen = add(order, QStringLiteral("Toevoegen"), QStringLiteral("&Toevoegen..."), {});
+    ActMapToevoegen = add(order, QStringLiteral("MapToevoegen"), QStringLiteral("&Map toevoegen..."), {});
     order->addSeparator();
     ActVerwijderen = add(order, QStringLiteral("Verwijderen"), QStringLiteral("&Verwijderen..."), {});
     order->addSeparator();
     ActVerzenden = add(order, QStringLiteral("Verzenden"), QStringLiteral("V&erzenden..."), {});
+    ActVerzondenOrders = add(order, QStringLiteral("VerzondenOrders"), QStringLiteral("Verzonden &orders..."), {});
 
     QMenu *wijzig = bar->addMenu(QStringLiteral("&Wijzig"));
     ActInstellingen = add(wijzig, QStringLiteral("Instellingen"), QStringLiteral("&Instellingen..."),
@@ -395,6 +398,7 @@ void TMainForm::buildMenu()
     ActExporteren->setEnabled(false);
     ActPrinterinstellingen->setEnabled(false);
     ActPrint->setEnabled(false);
+    ActOpslaanPdf->setEnabled(false);
     ActVerwijderen->setEnabled(false);
     ActVerzenden->setEnabled(false);
 
@@ -419,6 +423,11 @@ void TMainForm::buildMenu()
     connect(ActVerzenden, &QAction::triggered, this, &TMainForm::VerzendenExecute);
     connect(BtnSend, &QPushButton::clicked, this, &TMainForm::VerzendenExecute);
     connect(ActVerwijderen, &QAction::triggered, this, &TMainForm::VerwijderenExecute);
+    connect(ActPrint, &QAction::triggered, this, &TMainForm::PrintExecute);
+    connect(ActPrinterinstellingen, &QAction::triggered, this, &TMainForm::PrinterinstellingenExecute);
+    connect(ActOpslaanPdf, &QAction::triggered, this, &TMainForm::OpslaanPdfExecute);
+    connect(ActMapToevoegen, &QAction::triggered, this, &TMainForm::MapToevoegenExecute);
+    connect(ActVerzondenOrders, &QAction::triggered, this, &TMainForm::VerzondenOrdersExecute);
 }
 
 void TMainForm::fitColumns()

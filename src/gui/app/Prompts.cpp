@@ -148,3 +148,15 @@ QString TFileDialog::getSaveFileName(QWidget *parent, const QString &caption, co
         return {};
     return remembered(dlg.selectedFiles().mid(0, 1)).value(0);
 }
+
+QString TFileDialog::getExistingDirectory(QWidget *parent, const QString &caption)
+{
+    QString chosen;
+    if (g_testing || !g_fileAnswers.isEmpty())
+        chosen = g_fileAnswers.isEmpty() ? QString() : g_fileAnswers.dequeue().value(0);
+    else
+        chosen = QFileDialog::getExistingDirectory(parent, caption, folder());
+    if (!chosen.isEmpty())
+        g_folder = chosen;
+    return chosen;
+}

@@ -49,6 +49,8 @@ public:
     static QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &filter);
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposed,
                                    const QString &filter, const QString &defaultSuffix);
+    // A folder; the next dialog starts in it.
+    static QString getExistingDirectory(QWidget *parent, const QString &caption);
 
     // Where the next dialog starts: the folder of the file chosen last, else the user's
     // pictures. The window stores it between runs.

@@ -316,6 +316,7 @@ QString HelpPageFor(const QWidget *window)
         {QStringLiteral("EnlargedViewForm"), QStringLiteral("/kwaliteit.html")},
         {QStringLiteral("VerzendenDlg"), QStringLiteral("/verzenden.html")},
         {QStringLiteral("ConfirmCalculationDlg"), QStringLiteral("/verzenden.html")},
+        {QStringLiteral("VerzondenOrdersDlg"), QStringLiteral("/verzenden.html")},
     };
     return window ? pages.value(window->objectName(), QStringLiteral("/index.html")) : QStringLiteral("/index.html");
 }

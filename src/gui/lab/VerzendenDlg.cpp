@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -158,6 +159,8 @@ void TVerzendenDlg::Prepare(const QList<TOrderItem> &order, const QString &local
     m_order.Catalogue = &catalogue;
     m_order.LocalVersion = localVersion;
     m_order.UploadSpeed = uploadSpeed;
+    // Recorded with its full path, so the record finds it from wherever the program starts.
+    m_order.OrderFile = m_orderFile.isEmpty() ? QString() : QFileInfo(m_orderFile).absoluteFilePath();
     m_customer = customer;
     m_dataDir = dataDir;
     m_connection = &connection;

@@ -36,6 +36,9 @@ public:
     // Fills the dialog as Execute does, without showing it.
     void Prepare(const QList<TOrderItem> &order, const QString &localVersion, const QString &dataDir,
                  uint16_t uploadSpeed, const TKlantGegevens &customer, const TPenFFile &catalogue, TDM &connection);
+    // The order file of the order to send (empty when it was never saved), for the record of
+    // sent orders; kept until changed.
+    void SetOrderFile(const QString &path) { m_orderFile = path; }
     bool Uploading() const { return m_thread != nullptr; }
     const TKlantGegevens &Customer() const { return m_customer; }
 
@@ -78,6 +81,7 @@ private:
     TUploadOrder m_order;
     TKlantGegevens m_customer;
     QString m_dataDir;
+    QString m_orderFile;
     TDM *m_connection = nullptr;
 
 public:
