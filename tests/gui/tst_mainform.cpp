@@ -1098,6 +1098,18 @@ void TestMainForm::filesFromTheDesktop()
     });
     w->ActInstellingen->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(w->Model().Count(), 4, 3000);
+
+    // A folder gives its photos, those of its subfolders too, in name order.
+    const QString folder = m_dir->filePath(QStringLiteral("vakantie"));
+    QDir().mkpath(folder + QStringLiteral("/dag 2"));
+    for (const QString name : {QStringLiteral("vakantie/strand.jpg"), QStringLiteral("vakantie/dag 2/duinen.jpg")})
+        QFile::rename(photo(QFileInfo(name).fileName()), m_dir->filePath(name));
+    TMessageBox::clearShown();
+    w->OpenFromDesktop({folder});
+    QCOMPARE(TMessageBox::shownTexts(), QStringList());
+    QCOMPARE(w->Model().Count(), 6);
+    QCOMPARE(cell(*w, 4, TOrderModel::ColNaam), QStringLiteral("duinen"));
+    QCOMPARE(cell(*w, 5, TOrderModel::ColNaam), QStringLiteral("strand"));
 }
 
 // "&Stoppen" in the progress dialog ends a batch of photos between two photos; the rows

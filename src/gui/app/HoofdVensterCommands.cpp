@@ -173,7 +173,12 @@ void TMainForm::OpenFromDesktop(const QStringList &paths)
         QTimer::singleShot(300, this, [this] { OpenFromDesktop({}); });
         return;
     }
-    const TDesktopFiles files = SortDesktopFiles(std::exchange(m_desktopFiles, {}));
+    // A folder gives its photos, as a dropped one does.
+    bool stopped = false;
+    const QStringList names = expandFolders(std::exchange(m_desktopFiles, {}), stopped);
+    if (stopped)
+        return;
+    const TDesktopFiles files = SortDesktopFiles(names);
     QStringList unused = files.others;
     if (files.orders.size() > 1)
         unused += files.orders.mid(1); // one order is open at a time
