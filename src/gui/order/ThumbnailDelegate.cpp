@@ -1,0 +1,128 @@
+#include "ThumbnailDelegate.h"
+
+#include "imaging/ThumbnailCache.h"
+#include "imaging/Thumbnails.h"
+#include "order/TOrderModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTreeView>
+
+TThumbnailDelegate::TThumbnailDelegate(int side, QObject *parent) : QStyledItemDelegate(parent), m_side(side) {}
+
+QSize TThumbnailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(size.width() + m_side + Margin + Gap);
+    size.setHeight(std::max(size.height(), m_side + 2 * Margin));
+    return size;
+}
+
+void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // The row's background (selection included) under the whole cell, the picture on it,
+    // then the text as the plain list draws it, moved right of the picture.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    const QRect square(opt.rect.left() + Margin, opt.rect.top() + (opt.rect.height() - m_side) / 2, m_side, m_side);
+    const QVariant v = index.data(TOrderModel::ThumbnailRole);
+    painter->save();
+    painter->setClipRect(opt.rect);
+    if (v.typeId() == QMetaType::QImage) {
+        const QImage picture = v.value<QImage>();
+        const QSizeF size = picture.deviceIndependentSize().scaled(QSizeF(square.size()), Qt::KeepAspectRatio);
+        const QRectF target(square.left() + (square.width() - size.width()) / 2,
+                            square.top() + (square.height() - size.height()) / 2, size.width(), size.height());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, picture);
+    } else if (v.toInt() == TOrderModel::ThumbnailBroken) {
+        PaintBroken(*painter, square);
+    } else {
+        PaintPlaceholder(*painter, square);
+    }
+    painter->restore();
+    QStyleOptionViewItem text = option;
+    text.rect.setLeft(std::min(option.rect.right(), square.right() + 1 + Gap));
+    QStyledItemDelegate::paint(painter, text, index);
+}
+
+void TThumbnailDelegate::PaintPlaceholder(QPainter &p, const QRect &square)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(square).adjusted(4.5, 8.5, -4.5, -8.5);
+    p.setPen(QPen(QColor(200, 200, 200), 1));
+    p.setBrush(QColor(240, 240, 240));
+    p.drawRoundedRect(r, 3, 3);
+    p.restore();
+}
+
+void TThumbnailDelegate::PaintBroken(QPainter &p, const QRect &square)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(square).adjusted(8.5, 12.5, -8.5, -12.5);
+    // A picture frame with a mountain, torn diagonally, and a red cross in its corner.
+    p.setPen(QPen(QColor(130, 130, 130), 1.5));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(r);
+    QPolygonF hill;
+    hill << QPointF(r.left() + 2, r.bottom() - 2) << QPointF(r.left() + r.width() * 0.35, r.top() + r.height() * 0.45)
+         << QPointF(r.left() + r.width() * 0.55, r.bottom() - 2);
+    p.setBrush(QColor(170, 190, 170));
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(hill);
+    p.setPen(QPen(QColor(130, 130, 130), 1.5));
+    p.drawLine(QPointF(r.center().x() + 4, r.top()), QPointF(r.center().x() - 2, r.center().y()));
+    p.drawLine(QPointF(r.center().x() - 2, r.center().y()), QPointF(r.center().x() + 6, r.bottom()));
+    const qreal c = std::min(r.width(), r.height()) * 0.4;
+    const QRectF cross(r.right() - c * 0.6, r.top() - c * 0.4, c, c);
+    p.setBrush(QColor(200, 40, 40));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(cross);
+    p.setPen(QPen(Qt::white, 1.6));
+    const QRectF in = cross.adjusted(c * 0.3, c * 0.3, -c * 0.3, -c * 0.3);
+    p.drawLine(in.topLeft(), in.bottomRight());
+    p.drawLine(in.topRight(), in.bottomLeft());
+    p.restore();
+}
+
+TOrderListThumbnails::TOrderListThumbnails(QTreeView *view, TOrderModel *model, std::shared_ptr<TThumbnailCache> cache,
+                                           QObject *parent)
+    : QObject(parent), m_view(view), m_model(model),
+      m_cache(cache ? std::move(cache) : std::make_shared<TThumbnailCache>())
+{
+}
+
+TOrderListThumbnails::~TOrderListThumbnails()
+{
+    if (m_shown && m_model->Thumbnails() == m_store.get())
+        m_model->SetThumbnails(nullptr);
+}
+
+void TOrderListThumbnails::SetShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (shown) {
+        if (!m_store)
+            m_store = std::make_unique<TThumbnailStore>(ThumbnailSide, m_view->devicePixelRatioF(), m_cache);
+        if (!m_delegate)
+            m_delegate = new TThumbnailDelegate(ThumbnailSide, this);
+        m_model->SetThumbnails(m_store.get());
+        m_view->setItemDelegateForColumn(TOrderModel::ColNaam, m_delegate);
+    } else {
+        m_model->SetThumbnails(nullptr);
+        m_view->setItemDelegateForColumn(TOrderModel::ColNaam, nullptr);
+        if (m_store)
+            m_store->Clear();
+    }
+    // The rows take the new height.
+    m_view->doItemsLayout();
+    m_view->viewport()->update();
+}
