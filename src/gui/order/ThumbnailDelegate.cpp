@@ -102,6 +102,8 @@ TOrderListThumbnails::~TOrderListThumbnails()
 {
     if (m_shown && m_model->Thumbnails() == m_store.get())
         m_model->SetThumbnails(nullptr);
+    if (m_view && m_view->itemDelegateForColumn(TOrderModel::ColNaam) == m_delegate)
+        m_view->setItemDelegateForColumn(TOrderModel::ColNaam, nullptr);
 }
 
 void TOrderListThumbnails::SetShown(bool shown)
@@ -109,6 +111,8 @@ void TOrderListThumbnails::SetShown(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
+    if (!m_view)
+        return;
     if (shown) {
         if (!m_store)
             m_store = std::make_unique<TThumbnailStore>(ThumbnailSide, m_view->devicePixelRatioF(), m_cache);

@@ -4,6 +4,7 @@
 // out again (the setting "Miniaturen tonen"). Without thumbnails the list is the plain one.
 
 #include <QObject>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <memory>
 
@@ -37,7 +38,8 @@ private:
 class TOrderListThumbnails : public QObject {
     Q_OBJECT
 public:
-    // cache: the disk cache to use (default: the user's cache folder).
+    // cache: the disk cache to use (default: the user's cache folder). The model must outlive
+    // this object.
     TOrderListThumbnails(QTreeView *view, TOrderModel *model, std::shared_ptr<TThumbnailCache> cache = nullptr,
                          QObject *parent = nullptr);
     ~TOrderListThumbnails() override;
@@ -48,7 +50,7 @@ public:
     TThumbnailStore *Store() const { return m_store.get(); }
 
 private:
-    QTreeView *m_view;
+    QPointer<QTreeView> m_view;
     TOrderModel *m_model;
     std::shared_ptr<TThumbnailCache> m_cache;
     std::unique_ptr<TThumbnailStore> m_store;
