@@ -379,7 +379,7 @@ void TestThumbnails::storeMakesInTheBackground()
         for (int i = 0; i < 8; ++i)
             brief.Find(write(QStringLiteral("brief%1.jpg").arg(i), photoOf(1 + i, false)));
     }
-    QThreadPool::globalInstance()->waitForDone();
+    TThumbnailStore::WaitForAllJobs();
     QCoreApplication::processEvents();
 }
 
@@ -417,12 +417,12 @@ void TestThumbnails::deletedRowsGetNoStrangePicture()
     model.SetItems(items);
     TThumbnailStore store(16, 1.0, nullptr);
     model.SetThumbnails(&store);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy arrived(&store, &TThumbnailStore::picturesArrived);
     for (int r = 0; r < 4; ++r)
         QCOMPARE(model.index(r, 0).data(TOrderModel::ThumbnailRole).toInt(), int(TOrderModel::ThumbnailPending));
     model.DeleteRows({0, 2});
     waitIdle(store);
-    QVERIFY(!changed.isEmpty());
+    QVERIFY(!arrived.isEmpty());
     QCOMPARE(model.rowCount(), 2);
     for (int r = 0; r < 2; ++r) {
         const QImage picture = model.index(r, 0).data(TOrderModel::ThumbnailRole).value<QImage>();

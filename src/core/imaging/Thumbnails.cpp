@@ -6,10 +6,43 @@
 
 #include <QMetaObject>
 #include <QMutex>
+#include <QThread>
 #include <QThreadPool>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Thumbnails are made on a pool of their own, one thread fewer than the cores, its threads
+// at a lower scheduling priority (nice 10): the window's thread keeps a core and wins any
+// contention, and adding photos (on the global pool) is not held up.
+QThreadPool &thumbnailPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        pool.setExpiryTimeout(5000);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
+void lowerThisThreadsPriority()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+    }
+}
+
+} // namespace
 
 QImage ThumbnailOf(const QImage &upright, int side)
 {
@@ -70,6 +103,11 @@ TThumbnailStore::~TThumbnailStore()
     m_mailbox->store = nullptr;
 }
 
+void TThumbnailStore::WaitForAllJobs()
+{
+    thumbnailPool().waitForDone();
+}
+
 TThumbnailStore::Look TThumbnailStore::Find(const QString &photo)
 {
     auto it = m_entries.find(photo);
@@ -117,7 +155,7 @@ void TThumbnailStore::SetMemoryBound(qint64 bytes)
 
 void TThumbnailStore::startMore()
 {
-    const int most = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int most = thumbnailPool().maxThreadCount();
     while (m_running < most && !m_queue.isEmpty()) {
         const QString photo = m_queue.takeLast();
         ++m_running;
@@ -125,7 +163,8 @@ void TThumbnailStore::startMore()
         const quint64 generation = m_generation;
         std::shared_ptr<TThumbnailCache> cache = m_cache;
         std::shared_ptr<TMailbox> mailbox = m_mailbox;
-        QThreadPool::globalInstance()->start([mailbox, photo, side, generation, cache] {
+        thumbnailPool().start([mailbox, photo, side, generation, cache] {
+            lowerThisThreadsPriority();
             QImage picture;
             const QByteArray key = cache ? TThumbnailCache::Key(photo, side) : QByteArray();
             if (cache)

@@ -7,7 +7,7 @@
 // when it has one, else from a 1/8 decode (MakeThumbnail).
 //
 // TThumbnailStore holds the thumbnails of the open order in memory, bounded in bytes, and
-// makes missing ones on the worker pool, the latest asked for first: the list asks for the
+// makes missing ones on a worker pool of its own, the latest asked for first: the list asks for the
 // rows it paints, so rows in view come first and rows scrolled past are dropped from the
 // queue. Finished thumbnails come back on the thread of the store; the window never waits.
 
@@ -70,6 +70,8 @@ public:
     void SetMemoryBound(qint64 bytes);
     // Requests queued or being made.
     int Busy() const { return int(m_queue.size()) + m_running; }
+    // Waits until no thumbnail of any store is being made (tests, and the end of the program).
+    static void WaitForAllJobs();
     // Requests that wait longest are dropped beyond this many.
     static constexpr int MaxQueued = 512;
 

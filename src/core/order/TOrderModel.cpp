@@ -107,16 +107,8 @@ void TOrderModel::SetThumbnails(TThumbnailStore *store)
 {
     if (m_thumbs == store)
         return;
-    disconnect(m_thumbsArrived);
     m_thumbs = store;
     m_rater.SetThumbnailSide(store ? store->PixelSide() : 0);
-    if (store) {
-        // The list repaints the rows in view; rows out of view ask again when shown.
-        m_thumbsArrived = connect(store, &TThumbnailStore::picturesArrived, this, [this] {
-            if (!m_items.isEmpty())
-                emit dataChanged(index(0, ColNaam), index(int(m_items.size()) - 1, ColNaam), {ThumbnailRole});
-        });
-    }
     if (!m_items.isEmpty())
         emit dataChanged(index(0, ColNaam), index(int(m_items.size()) - 1, ColNaam), {ThumbnailRole});
 }

@@ -30,7 +30,9 @@ public:
     enum Column { ColNaam, ColAantal, ColFormaat, ColGlans, ColAfwerking, ColKwaliteit, ColPrijs, ColumnCount };
     // The "Naam" cell's thumbnail while thumbnails are shown: a QImage when it is there, else
     // the int ThumbnailPending or ThumbnailBroken (the photo cannot be read). Asking for a
-    // row's thumbnail has it made in the background.
+    // row's thumbnail has it made in the background; the store's picturesArrived says when
+    // new ones are there (no dataChanged for them: that would make a view walk every row of
+    // a large order for each few pictures; the view repaints the rows it shows).
     static constexpr int ThumbnailRole = Qt::UserRole + 1;
     enum { ThumbnailPending = 0, ThumbnailBroken = 1 };
 
@@ -138,7 +140,6 @@ private:
     quint64 m_versionCounter = 0;
     qint64 m_totalSize = 0;
     TThumbnailStore *m_thumbs = nullptr;
-    QMetaObject::Connection m_thumbsArrived;
 };
 
 // Format names are compared without regard to ASCII letter case in the register and groups.

@@ -114,8 +114,17 @@ void TOrderListThumbnails::SetShown(bool shown)
     if (!m_view)
         return;
     if (shown) {
-        if (!m_store)
+        if (!m_store) {
             m_store = std::make_unique<TThumbnailStore>(ThumbnailSide, m_view->devicePixelRatioF(), m_cache);
+            // Only the Naam cells in view are drawn again when pictures arrive.
+            connect(m_store.get(), &TThumbnailStore::picturesArrived, this, [this] {
+                if (!m_view || !m_shown)
+                    return;
+                QWidget *viewport = m_view->viewport();
+                const int x = m_view->columnViewportPosition(TOrderModel::ColNaam);
+                viewport->update(QRect(x, 0, m_view->columnWidth(TOrderModel::ColNaam), viewport->height()));
+            });
+        }
         if (!m_delegate)
             m_delegate = new TThumbnailDelegate(ThumbnailSide, this);
         m_model->SetThumbnails(m_store.get());
