@@ -25,6 +25,7 @@ private slots:
     void cleanup();
     void picturesInTheNameCells();
     void offIsThePlainList();
+    void narrowNameColumnMakesRoom();
 
 private:
     // A list set up as the main window's.
@@ -150,6 +151,27 @@ void TestThumbnailList::offIsThePlainList()
     thumbnails.SetShown(true);
     QTRY_VERIFY_WITH_TIMEOUT(thumbnails.Store()->Busy() == 0, 20000);
     QVERIFY(grab(plain) != before);
+}
+
+// A Naam column too narrow for a picture and a name is widened while pictures are shown,
+// and gets its width back when they are switched off, unless the user changed it meanwhile.
+void TestThumbnailList::narrowNameColumnMakesRoom()
+{
+    QTreeView *view = makeView(*m_model);
+    view->setColumnWidth(0, 100);
+    TOrderListThumbnails thumbnails(view, m_model.get());
+    thumbnails.SetShown(true);
+    const int wide = view->columnWidth(0);
+    QVERIFY(wide > 100 + ThumbnailSide);
+    thumbnails.SetShown(false);
+    QCOMPARE(view->columnWidth(0), 100);
+    thumbnails.SetShown(true);
+    view->setColumnWidth(0, wide + 30);
+    thumbnails.SetShown(false);
+    QCOMPARE(view->columnWidth(0), wide + 30);
+    // Wide enough already: left alone.
+    thumbnails.SetShown(true);
+    QCOMPARE(view->columnWidth(0), wide + 30);
 }
 
 QTEST_MAIN(TestThumbnailList)

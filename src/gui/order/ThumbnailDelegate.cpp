@@ -129,9 +129,23 @@ void TOrderListThumbnails::SetShown(bool shown)
             m_delegate = new TThumbnailDelegate(ThumbnailSide, this);
         m_model->SetThumbnails(m_store.get());
         m_view->setItemDelegateForColumn(TOrderModel::ColNaam, m_delegate);
+        // The Naam column makes room for the picture when it is too narrow to show a name
+        // beside it; switched off again, it gets its width back unless the user changed it.
+        const int padding = 2 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 12;
+        const int needed = ThumbnailSide + TThumbnailDelegate::Margin + TThumbnailDelegate::Gap
+                           + m_view->fontMetrics().horizontalAdvance(QStringLiteral("IMG_0000 (00)")) + padding;
+        const int width = m_view->columnWidth(TOrderModel::ColNaam);
+        if (width < needed) {
+            m_widenedFrom = width;
+            m_widenedTo = needed;
+            m_view->setColumnWidth(TOrderModel::ColNaam, needed);
+        }
     } else {
         m_model->SetThumbnails(nullptr);
         m_view->setItemDelegateForColumn(TOrderModel::ColNaam, nullptr);
+        if (m_widenedFrom >= 0 && m_view->columnWidth(TOrderModel::ColNaam) == m_widenedTo)
+            m_view->setColumnWidth(TOrderModel::ColNaam, m_widenedFrom);
+        m_widenedFrom = -1;
         if (m_store)
             m_store->Clear();
     }

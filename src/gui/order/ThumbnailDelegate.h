@@ -56,4 +56,6 @@ private:
     std::unique_ptr<TThumbnailStore> m_store;
     TThumbnailDelegate *m_delegate = nullptr;
     bool m_shown = false;
+    int m_widenedFrom = -1;  // the Naam column's width before it made room for pictures
+    int m_widenedTo = -1;
 };
