@@ -30,21 +30,36 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
     const QRect square(opt.rect.left() + Margin, opt.rect.top() + (opt.rect.height() - m_side) / 2, m_side, m_side);
     const QVariant v = index.data(TOrderModel::ThumbnailRole);
-    painter->save();
-    painter->setClipRect(opt.rect);
+    // A plain copy of the pixels where the picture has its own size (the usual case): no
+    // clipping, no transformation.
+    const bool clip = !opt.rect.contains(square);
+    if (clip) {
+        painter->save();
+        painter->setClipRect(opt.rect);
+    }
     if (v.typeId() == QMetaType::QImage) {
         const QImage picture = v.value<QImage>();
-        const QSizeF size = picture.deviceIndependentSize().scaled(QSizeF(square.size()), Qt::KeepAspectRatio);
-        const QRectF target(square.left() + (square.width() - size.width()) / 2,
-                            square.top() + (square.height() - size.height()) / 2, size.width(), size.height());
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(target, picture);
+        const QSize natural = picture.deviceIndependentSize().toSize();
+        const QSize size = natural.width() <= m_side && natural.height() <= m_side
+                               ? natural
+                               : natural.scaled(square.size(), Qt::KeepAspectRatio);
+        const QRect target(square.left() + (square.width() - size.width()) / 2,
+                           square.top() + (square.height() - size.height()) / 2, size.width(), size.height());
+        if (size != natural) {
+            painter->save();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(target, picture);
+            painter->restore();
+        } else {
+            painter->drawImage(target, picture);
+        }
     } else if (v.toInt() == TOrderModel::ThumbnailBroken) {
         PaintBroken(*painter, square);
     } else {
         PaintPlaceholder(*painter, square);
     }
-    painter->restore();
+    if (clip)
+        painter->restore();
     QStyleOptionViewItem text = option;
     text.rect.setLeft(std::min(option.rect.right(), square.right() + 1 + Gap));
     QStyledItemDelegate::paint(painter, text, index);
@@ -52,13 +67,10 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 void TThumbnailDelegate::PaintPlaceholder(QPainter &p, const QRect &square)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(square).adjusted(4.5, 8.5, -4.5, -8.5);
-    p.setPen(QPen(QColor(200, 200, 200), 1));
-    p.setBrush(QColor(240, 240, 240));
-    p.drawRoundedRect(r, 3, 3);
-    p.restore();
+    // Drawn for every row scrolled past before its picture comes: two plain rectangles.
+    const QRect r = square.adjusted(4, 8, -4, -8);
+    p.fillRect(r, QColor(200, 200, 200));
+    p.fillRect(r.adjusted(1, 1, -1, -1), QColor(240, 240, 240));
 }
 
 void TThumbnailDelegate::PaintBroken(QPainter &p, const QRect &square)
