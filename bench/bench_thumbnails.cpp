@@ -71,8 +71,6 @@ public:
         const qint64 took = t.nsecsElapsed();
         const qint64 used = threadCpuNs() - cpu;
         longestCpu = std::max(longestCpu, used);
-        if (type != QEvent::LayoutRequest)
-            longestCpuButLayout = std::max(longestCpuButLayout, used);
         --depth;
         if (report && took > 10'000'000)
             std::fprintf(stderr, "slow event %d to %s: %.1f ms (%.1f ms CPU)\n", type,
@@ -81,7 +79,6 @@ public:
     }
     int depth = 0;
     qint64 longestCpu = 0;
-    qint64 longestCpuButLayout = 0;  // not counting the list's own relayout of all its rows
     bool report = qEnvironmentVariableIsSet("KIEKJES_BENCH_SLOW");
 };
 
@@ -129,7 +126,6 @@ void waitIdle(TThumbnailStore &store)
 struct TGaps {
     double longest = 0;  // ms
     double longestCpu = 0; // ms, the longest event's CPU time on the window's thread
-    double longestCpuButLayout = 0;
     double p99 = 0;      // ms, 99th percentile
     int over20 = 0;      // gaps above 20 ms
 };
@@ -157,7 +153,6 @@ TGaps scrollThrough(QTreeView &view, TThumbnailStore *store)
     watchdog.start(1);
     auto *timed = static_cast<TTimedApplication *>(QCoreApplication::instance());
     timed->longestCpu = 0;
-    timed->longestCpuButLayout = 0;
     last = clock.nsecsElapsed();
     bool done = false;
     QTimer step;
@@ -184,7 +179,6 @@ TGaps scrollThrough(QTreeView &view, TThumbnailStore *store)
     TGaps out;
     out.longest = longest / 1e6;
     out.longestCpu = timed->longestCpu / 1e6;
-    out.longestCpuButLayout = timed->longestCpuButLayout / 1e6;
     std::sort(gaps.begin(), gaps.end());
     out.p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100] / 1e6;
     out.over20 = int(std::count_if(gaps.begin(), gaps.end(), [](qint64 g) { return g > 20'000'000; }));
@@ -293,8 +287,6 @@ int main(int argc, char **argv)
         std::snprintf(label, sizeof label, "longest event-loop block, %d rows scrolled", rows);
         row(label, shown.longest, plain.longest, "ms", "<= 20 ms");
         row("  longest event, CPU time of the window's thread", shown.longestCpu, plain.longestCpu, "ms", "<= 20 ms");
-        row("  the same, not counting the list's relayout", shown.longestCpuButLayout, plain.longestCpuButLayout,
-            "ms", "<= 20 ms");
         row("  99th percentile of the gaps", shown.p99, plain.p99, "ms", "(info)");
         std::printf("  gaps over 20 ms: %d with thumbnails, %d without\n", shown.over20, plain.over20);
         const qint64 peakAfter = ProcStatusKb("VmHWM:");
