@@ -357,7 +357,7 @@ void TestThumbnails::storeMakesInTheBackground()
     QCOMPARE(store.Find(good).state, TThumbnailStore::State::Pending);
     QCOMPARE(store.Find(bad).state, TThumbnailStore::State::Pending);
     waitIdle(store);
-    QVERIFY(arrived.count() >= 1);
+    QTRY_VERIFY(arrived.count() >= 1);
     const TThumbnailStore::Look look = store.Find(good);
     QCOMPARE(look.state, TThumbnailStore::State::Ready);
     QVERIFY(upright(look.picture));
@@ -422,7 +422,7 @@ void TestThumbnails::deletedRowsGetNoStrangePicture()
         QCOMPARE(model.index(r, 0).data(TOrderModel::ThumbnailRole).toInt(), int(TOrderModel::ThumbnailPending));
     model.DeleteRows({0, 2});
     waitIdle(store);
-    QVERIFY(!arrived.isEmpty());
+    QTRY_VERIFY(!arrived.isEmpty());
     QCOMPARE(model.rowCount(), 2);
     for (int r = 0; r < 2; ++r) {
         const QImage picture = model.index(r, 0).data(TOrderModel::ThumbnailRole).value<QImage>();

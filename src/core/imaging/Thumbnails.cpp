@@ -94,6 +94,9 @@ TThumbnailStore::TThumbnailStore(int side, qreal ratio, std::shared_ptr<TThumbna
       m_pixelSide(std::max(1, int(std::lround(side * (ratio > 0 ? ratio : 1.0))))), m_cache(std::move(cache))
 {
     m_mailbox->store = this;
+    m_signalTimer.setSingleShot(true);
+    m_signalTimer.setInterval(SignalDelayMs);
+    connect(&m_signalTimer, &QTimer::timeout, this, &TThumbnailStore::picturesArrived);
 }
 
 TThumbnailStore::~TThumbnailStore()
@@ -208,16 +211,11 @@ void TThumbnailStore::keep(const QString &photo, State state, const QImage &pict
     m_entries.insert(photo, e);
     m_heldBytes += e.cost;
     trim();
-    if (!m_signalPending) {
-        m_signalPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_signalPending = false;
-                emit picturesArrived();
-            },
-            Qt::QueuedConnection);
-    }
+    // One signal for the pictures of the next few tens of milliseconds: a list repaints its
+    // pictures at a steady pace however fast they come, and the window's other events and
+    // timers keep their turn.
+    if (!m_signalTimer.isActive())
+        m_signalTimer.start();
 }
 
 void TThumbnailStore::trim()

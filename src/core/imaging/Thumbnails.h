@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 class TThumbnailCache;
@@ -75,8 +76,11 @@ public:
     // Requests that wait longest are dropped beyond this many.
     static constexpr int MaxQueued = 512;
 
+    // Pictures arriving within this many milliseconds share one picturesArrived.
+    static constexpr int SignalDelayMs = 30;
+
 signals:
-    // New thumbnails are there (one signal for all that arrived in one turn of the loop).
+    // New thumbnails are there (one signal for all that arrived within SignalDelayMs).
     void picturesArrived();
 
 private:
@@ -103,7 +107,7 @@ private:
     quint64 m_clock = 0;
     qint64 m_heldBytes = 0;
     qint64 m_memoryBound = 32LL * 1024 * 1024;
-    bool m_signalPending = false;
+    QTimer m_signalTimer;
     struct TMailbox {
         QMutex mutex;
         TThumbnailStore *store = nullptr;
