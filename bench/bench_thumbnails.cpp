@@ -288,7 +288,8 @@ int main(int argc, char **argv)
         row(label, shown.longest, plain.longest, "ms", "<= 20 ms");
         row("  longest event, CPU time of the window's thread", shown.longestCpu, plain.longestCpu, "ms", "<= 20 ms");
         row("  99th percentile of the gaps", shown.p99, plain.p99, "ms", "(info)");
-        std::printf("  gaps over 20 ms: %d with thumbnails, %d without\n", shown.over20, plain.over20);
+        std::printf("  gaps over 20 ms: %d with thumbnails, %d without; %.1f MB of thumbnails held after it\n",
+                    shown.over20, plain.over20, thumbnails.Store()->HeldBytes() / 1048576.0);
         const qint64 peakAfter = ProcStatusKb("VmHWM:");
         std::snprintf(label, sizeof label, "peak RSS added while scrolling (MB)");
         row(label, std::max<qint64>(0, peakAfter - rssBefore) / 1024.0,
