@@ -2,11 +2,12 @@
 // baseline measured in the same run:
 //   open:  loading an order of N items whose photos all exist unchanged (load + register
 //          rebuild, as Open does) against reading the same file and stat'ing every photo
-//          path in a plain loop;                                            goal <= 1.5
+//          path in a plain loop, with and without the list's thumbnails shown;  goal <= 1.5
 //   add:   time(2k adds) / time(k adds), rating stubbed out;                goal <= 2.3
 //   recalc: time(RecalculateOrder on 2m rows) / time(on m rows), 50 rebuilds each; goal <= 2.3
 // Usage: bench_order [items=65536]
 #include "catalogue/UPenF.h"
+#include "imaging/Thumbnails.h"
 #include "order/TOrderModel.h"
 #include "order/UOrderFile.h"
 
@@ -37,7 +38,7 @@ struct StubRater : IPrintRater {
     TRating Rate(const QString &, double lengte, double) override { return {0, lengte, 0}; }
     TPhotoCheck CheckPhoto(const QString &, const TFormatDims *dims) override
     {
-        return {true, {0, dims ? ItemLengte(*dims) : 0.0, 0}};
+        return {true, {0, dims ? ItemLengte(*dims) : 0.0, 0}, {}};
     }
     QString ErrorText(int) const override { return {}; }
 };
@@ -130,6 +131,18 @@ int main(int argc, char **argv)
         model.SetItems(std::move(loaded));
         model.RecalculateOrder(hooks);
     });
+    // The same with the list's thumbnails shown: opening makes none (the list asks for the
+    // rows it paints, in the background).
+    TThumbnailStore thumbnails(ThumbnailSide, 1.0, nullptr);
+    const double openShown = bestOf(5, [&] {
+        TOrderModel model(cat, rater);
+        model.SetThumbnails(&thumbnails);
+        QList<TOrderItem> loaded;
+        TOrderFile reader;
+        reader.LoadOrderFile(orderPath, OrderFileVersion(), loaded, rater, true, hooks);
+        model.SetItems(std::move(loaded));
+        model.RecalculateOrder(hooks);
+    });
     const double loadOnly = bestOf(5, [&] {
         QList<TOrderItem> loaded;
         TOrderFile reader;
@@ -138,6 +151,8 @@ int main(int argc, char **argv)
     char label[80];
     std::snprintf(label, sizeof label, "open %d items vs read+stat", items);
     row(label, open, plain, "<= 1.5");
+    std::snprintf(label, sizeof label, "open %d, thumbnails shown, vs read+stat", items);
+    row(label, openShown, plain, "<= 1.5");
     row("  of which reading the file alone", loadOnly, plain, "(info)");
 
     // Adding: k and 2k photos, rating stubbed.

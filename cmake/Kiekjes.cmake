@@ -19,7 +19,7 @@ function(kiekjes_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/xdg-cache-${name}")
 endfunction()
 
 # kiekjes_add_fuzzer(<name> SOURCES <files...> CORPUS <dir...>)

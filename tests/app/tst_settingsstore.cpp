@@ -97,6 +97,25 @@ void TstSettingsStore::booleansAsIntegers()
     QVERIFY(text.contains("FastService=1"));
     QVERIFY(text.contains("Glossy=1"));
     QVERIFY(text.contains("SpeedUp=0"));
+    // Thumbnails are shown unless switched off, also for settings stored before they were.
+    QVERIFY(text.contains("Thumbnails=1"));
+    {
+        QSettings older(file, QSettings::IniFormat);
+        older.remove(QStringLiteral("Settings/Thumbnails"));
+    }
+    {
+        TInstellingen read;
+        read.MiniaturenTonen = false;
+        QString location;
+        bool fast = false;
+        QVERIFY(TSettingsStore(file).readSettings(read, location, fast).isEmpty());
+        QVERIFY(read.MiniaturenTonen);
+        TInstellingen off = StandaardInstellingen();
+        off.MiniaturenTonen = false;
+        TSettingsStore(file).writeSettings(off, QString(), true);
+        QVERIFY(TSettingsStore(file).readSettings(read, location, fast).isEmpty());
+        QVERIFY(!read.MiniaturenTonen);
+    }
     // Any non-zero integer reads as true.
     QSettings raw(file, QSettings::IniFormat);
     raw.setValue(QStringLiteral("Settings/SpeedUp"), 7);

@@ -6,6 +6,7 @@
 // the table: a name and a function that builds and shows the window from the sample data.
 
 #include "CatalogueFixture.h"
+#include "ExifBytes.h"
 #include "JpegWriter.h"
 #include "TestCatalogue.h"
 #include "app/HoofdVenster.h"
@@ -33,6 +34,7 @@
 #include "order/OrderOverviewPrint.h"
 #include "order/TOrderModel.h"
 #include "order/UPhotoRater.h"
+#include "imaging/Thumbnails.h"
 #include "../../src/gui/order/Exporteren.h"
 
 #include <QApplication>
@@ -192,6 +194,51 @@ struct TSample {
     }
 };
 
+// The main window with a list of mixed photos and their thumbnails: landscape, a portrait the
+// camera stored sideways (orientation 6), one with the camera's embedded thumbnail,
+// progressive, CMYK, and one damaged on disk after it was added. The order is then taken up
+// again as after opening, so the thumbnails come from the background.
+QWidget *thumbnailsWindow(TSample &s)
+{
+    TMainForm *w = s.mainWindow(0);
+    const QString dir = s.folder.filePath(QStringLiteral("miniaturen"));
+    QDir().mkpath(dir);
+    auto photo = [&](const char *name, const QByteArray &bytes) {
+        const QString p = dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".jpg");
+        WriteFile(p, bytes);
+        return p;
+    };
+    const QImage landscape = LandscapePicture(1800, 1200);
+    const QImage portrait = LandscapePicture(1200, 1800);
+    TJpegWriteOptions progressive;
+    progressive.progressive = true;
+    TJpegWriteOptions cmyk;
+    cmyk.kind = TJpegKind::Cmyk;
+    QStringList paths;
+    paths << photo("IMG_4711", WriteJpeg(landscape));
+    // Stored as the sensor saw it, turned a quarter to the left; shown after a clockwise turn.
+    paths << photo("IMG_4712 staand", exifbytes::WithApp1(WriteJpeg(portrait.transformed(QTransform().rotate(-90))),
+                                                           exifbytes::ExifBlock(true, 6)));
+    paths << photo("IMG_4713 exif-miniatuur",
+                   exifbytes::WithApp1(WriteJpeg(PhotoLikePicture(1800, 1200, 5)),
+                                       exifbytes::ExifBlock(false, 1, WriteJpeg(landscape.scaled(160, 107)))));
+    paths << photo("IMG_4714 progressief", WriteJpeg(PhotoLikePicture(1600, 1200, 9), progressive));
+    paths << photo("IMG_4715 cmyk", WriteJpeg(landscape.mirrored(true, false), cmyk));
+    paths << photo("IMG_4716 beschadigd", WriteJpeg(portrait));
+    w->AddFiles(paths, false);
+    WriteFile(paths.last(), QByteArray("\xFF\xD8 beschadigd"));
+    w->Model().SetItems(w->Model().Items());
+    if (TThumbnailStore *store = w->Model().Thumbnails()) {
+        for (int i = 0; i < 20; ++i)
+            w->ListView->viewport()->repaint();
+        for (int i = 0; i < 500 && store->Busy() > 0; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+    return w;
+}
+
 using TOpen = std::function<QWidget *(TSample &)>;
 struct TShot {
     const char *name;
@@ -208,6 +255,7 @@ T *shown(T *window)
 const TShot Shots[] = {
     {"hoofdvenster-leeg", [](TSample &s) { return static_cast<QWidget *>(s.mainWindow(0)); }},
     {"hoofdvenster-order", [](TSample &s) { return static_cast<QWidget *>(s.mainWindow(6)); }},
+    {"hoofdvenster-miniaturen", thumbnailsWindow},
     {"klantgegevens", [](TSample &s) { auto *d = new TKlantgegevensDlg; d->SetGegevens(s.klant); return shown(d); }},
     {"klantgegevens-eerste-keer", [](TSample &) { auto *d = new TKlantgegevensDlg; d->SetVerplicht(true); return shown(d); }},
     {"bevestiging", [](TSample &s) { auto *d = new TGegevensBevestingsDlg; d->Fill(s.klant); return shown(d); }},

@@ -4,6 +4,7 @@
 #include "AddressSpaceLimit.h"
 #include "CatalogueFixture.h"
 #include "GuiTestHelpers.h"
+#include "ExifBytes.h"
 #include "JpegWriter.h"
 #include "app/Prompts.h"
 #include "app/UpDown.h"
@@ -125,6 +126,8 @@ private slots:
     void rotationWithoutMemoryKeepsPicture();
     void decodingProgress();
     void minimumSize();
+    void photosShownUpright_data();
+    void photosShownUpright();
     void largePictureSampledBeforePainting_data();
     void largePictureSampledBeforePainting();
 
@@ -758,6 +761,42 @@ void TestEnlargedView::largePictureSampledBeforePainting()
     four.setPixelColor(0, 1, QColor(1, 20, 255));
     four.setPixelColor(1, 1, QColor(0, 31, 255));
     QCOMPARE(TPictureArea::HalveByAveraging(four).pixelColor(0, 0), QColor(1, 15, 191));
+}
+
+
+void TestEnlargedView::photosShownUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("full");
+    for (int o = 1; o <= 8; ++o)
+        QTest::addRow("%d", o) << o << true;
+    QTest::newRow("6 at one eighth") << 6 << false;
+}
+
+// A photo taken with the camera held sideways is shown upright; the quarter turns of the
+// rotate buttons start from the upright picture, and the rating stays as it was.
+void TestEnlargedView::photosShownUpright()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, full);
+    const QString path = m_dir.filePath(QStringLiteral("camera%1.jpg").arg(orientation));
+    QVERIFY(WriteFile(path, full ? exifbytes::OrientationJpeg(orientation, orientation % 2 == 0)
+                                 : exifbytes::WithApp1(WriteJpeg(exifbytes::StoredPicture(orientation, 128),
+                                                                 {TJpegKind::Colour, false, false, 95, 1, 1}),
+                                                       exifbytes::ExifBlock(false, orientation))));
+    addItems(1, path, QStringLiteral("10x15"));
+    run(0, [&](TEnlargedViewForm &f) {
+        if (!full)
+            clickChoice(control<QCheckBox>(&f, "CbxFullResolution"));
+        QVERIFY(exifbytes::ShowsSceneUpright(f.Picture()));
+        clickButton(&f, "BtnRechtsom");
+        const QImage turned = f.Picture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(turned.width() * 2, turned.height());
+        // The red quarter went from the top left to the top right.
+        QVERIFY(exifbytes::IsRedish(turned.pixel(3 * turned.width() / 4, turned.height() / 4)));
+        QVERIFY(exifbytes::IsBlueish(turned.pixel(turned.width() / 4, turned.height() / 4)));
+    });
+    QCOMPARE(m_model->Item(0).Kwaliteit, TQuality(2));
 }
 
 QTEST_MAIN(TestEnlargedView)

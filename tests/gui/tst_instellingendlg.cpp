@@ -225,10 +225,13 @@ void TestInstellingenDlg::applyStores()
     clickChoice(control<QRadioButton>(m_dlg, "RgpAfwerking1"));
     chooseEntry(control<QComboBox>(m_dlg, "CbxUploadSpeed"), 0);
     clickChoice(control<QCheckBox>(m_dlg, "CbxSnelheid"));
+    QVERIFY(control<QCheckBox>(m_dlg, "CbxMiniaturen")->isChecked());
+    clickChoice(control<QCheckBox>(m_dlg, "CbxMiniaturen"));
     clickButton(m_dlg, "BitBtnOke");
     QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
     TInstellingen out;
     m_dlg->GetGegevens(out);
+    QVERIFY(!out.MiniaturenTonen);
     QCOMPARE(out.Aantal, uint16_t(4));
     QCOMPARE(out.Formaat, QStringLiteral("13x18"));
     QCOMPARE(out.Afwerking, AfwerkingZwartWit);

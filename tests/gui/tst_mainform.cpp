@@ -1,7 +1,9 @@
 // The main window driven as a user does: clicks, keys, drops, menu commands, on a temporary
 // data folder with a small catalogue and generated photos. No real modal box is ever shown:
 // every question is answered through the prompt wrappers' queue.
+#include "ExifBytes.h"
 #include "JpegWriter.h"
+#include "order/OrderOverviewPrint.h"
 #include "app/AnsiString.h"
 #include "app/Bytes.h"
 #include "app/SettingsStore.h"
@@ -23,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -123,6 +126,7 @@ private slots:
     void filesFromTheDesktop();
     void stoppingABatchKeepsWhatWasAdded();
     void windowRemembersItsPlace();
+    void uprightPhotosAndThumbnails();
 
 private:
     std::unique_ptr<TMainForm> makeWindow(bool withCatalogue = true, bool customerKnown = true);
@@ -297,7 +301,10 @@ void TestMainForm::windowLayout()
         return c;
     }();
     QCOMPARE(captions, (QStringList{"Naam", "Aantal", "Formaat", "G/M", "Kl/ZW/Se", "Kwaliteit", "Prijs"}));
-    QCOMPARE(w->ListView->columnWidth(0), 135);
+    // The designed 135 pixels, widened to hold a thumbnail beside the name.
+    QVERIFY(w->Settings().MiniaturenTonen);
+    QVERIFY(w->ListView->columnWidth(0) - 64 > w->ListView->fontMetrics().horizontalAdvance(QStringLiteral("IMG_0000")) + 12);
+    QCOMPARE(w->ListView->columnWidth(1), 55);
     QCOMPARE(w->ActOpslaanAls->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+S")));
     QCOMPARE(w->ActBijwerken->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
     QVERIFY(!w->ActPrint->isEnabled());
@@ -1184,6 +1191,44 @@ void TestMainForm::windowRemembersItsPlace()
     recent->actions().first()->trigger();
     QCOMPARE(shownTitle(*w), QStringLiteral("Kiekjesbode - blijft"));
     QCOMPARE(w->Model().Count(), 1);
+}
+
+// A photo taken with the camera held upright shows upright in the preview, and its row in
+// the list shows its thumbnail from the add; "Miniaturen tonen" switched off gives the plain
+// list.
+void TestMainForm::uprightPhotosAndThumbnails()
+{
+    auto w = makeWindow();
+    const QString p = m_dir->filePath(QStringLiteral("staand.jpg"));
+    QVERIFY(WriteFile(p, exifbytes::WithApp1(WriteJpeg(exifbytes::StoredPicture(6, 128), {TJpegKind::Colour, false, false, 95, 1, 1}),
+                                             exifbytes::ExifBlock(true, 6))));
+    addPhotos(*w, {p});
+    QCOMPARE(w->Model().Count(), 1);
+    selectRows(*w, {0});
+    const QImage shown = w->Preview->pixmap().toImage();
+    QVERIFY2(shown.width() > shown.height(), qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+
+    const QModelIndex name = w->Model().index(0, TOrderModel::ColNaam);
+    QCOMPARE(name.data(TOrderModel::ThumbnailRole).typeId(), int(QMetaType::QImage));
+    QVERIFY(exifbytes::ShowsSceneUpright(name.data(TOrderModel::ThumbnailRole).value<QImage>()));
+    QVERIFY(w->ListView->itemDelegateForColumn(TOrderModel::ColNaam));
+    const int tall = w->ListView->visualRect(name).height();
+    QVERIFY(tall >= 64);
+    // The order overview on paper shows the same picture.
+    QVERIFY(!OverviewImagesOf(w->Model())(0).isNull());
+
+    TModal::SetNextHandler([](QDialog &d) {
+        clickChoice(control<QCheckBox>(&d, "CbxMiniaturen"));
+        clickButton(&d, "BitBtnOke");
+    });
+    w->ActInstellingen->trigger();
+    TModal::ClearHandlers();
+    QVERIFY(!w->Settings().MiniaturenTonen);
+    QVERIFY(!w->ListView->itemDelegateForColumn(TOrderModel::ColNaam));
+    QVERIFY(!name.data(TOrderModel::ThumbnailRole).isValid());
+    QVERIFY(OverviewImagesOf(w->Model())(0).isNull());
+    QVERIFY(w->ListView->visualRect(name).height() < tall);
+    QCOMPARE(w->ListView->columnWidth(TOrderModel::ColNaam), 135);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -44,6 +44,7 @@ struct TInstellingen {
     TAfwerking Afwerking = AfwerkingKleur;
     uint16_t UploadSpeed = 56;
     bool VerhoogSnelheid = false;
+    bool MiniaturenTonen = true;  // the order list shows a thumbnail of each photo
 
     bool operator==(const TInstellingen &) const = default;
 };

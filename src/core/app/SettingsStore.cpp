@@ -206,6 +206,7 @@ QStringList TSettingsStore::readSettings(TInstellingen &s, QString &pickupLocati
     });
     guarded(bad, "UploadSpeed", [&] { s.UploadSpeed = uint16_t(readInt(g, "UploadSpeed", 56, 0, 65535)); });
     guarded(bad, "SpeedUp", [&] { s.VerhoogSnelheid = readBool(g, "SpeedUp", false); });
+    guarded(bad, "Thumbnails", [&] { s.MiniaturenTonen = readBool(g, "Thumbnails", true); });
     return bad;
 }
 
@@ -220,6 +221,7 @@ void TSettingsStore::writeSettings(const TInstellingen &s, const QString &pickup
     writeInt(g, "Color", s.Afwerking);
     writeInt(g, "UploadSpeed", s.UploadSpeed);
     writeBool(g, "SpeedUp", s.VerhoogSnelheid);
+    writeBool(g, "Thumbnails", s.MiniaturenTonen);
 }
 
 bool TSettingsStore::readMaximized() const

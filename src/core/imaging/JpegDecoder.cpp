@@ -1,5 +1,7 @@
 #include "JpegDecoder.h"
 
+#include "Exif.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -134,10 +136,12 @@ bool stepCreate(TDecoderState *s)
     return true;
 }
 
-bool stepReadHeader(TDecoderState *s)
+bool stepReadHeader(TDecoderState *s, bool saveExif)
 {
     if (setjmp(s->error.jump))
         return false;
+    if (saveExif)
+        jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&s->cinfo, TRUE);
     return true;
 }
@@ -232,12 +236,17 @@ public:
         s->progress.lastPercent = -1;
         s->cinfo.progress = &s->progress.pub;
 
-        if (!stepReadHeader(s))
+        const bool exif = m_options.readExif || m_options.upright;
+        if (!stepReadHeader(s, exif))
             return failure();
 
         jpeg_decompress_struct &cinfo = s->cinfo;
         m_result.imageWidth = int(cinfo.image_width);
         m_result.imageHeight = int(cinfo.image_height);
+        if (exif)
+            readExif();
+        if (m_options.headerOnly)
+            return std::move(m_result);
         // Whole-picture buffers (progressive and multi-scan photos) stay within a bound that
         // follows the pixel limit, however the header lies.
         cinfo.mem->max_memory_to_use = long(std::min<int64_t>(m_options.maxPixels * 12, 0x7fffffffL));
@@ -298,11 +307,36 @@ public:
             return failure();
         if (m_options.progress)
             m_options.progress(100);
+        if (m_options.upright && m_result.orientation > 1 && picture.width() > 0) {
+            QImage upright = OrientUpright(picture, m_result.orientation);
+            if (upright.isNull()) {
+                m_result.error = TImageErrorKind::InvalidOperation;
+                m_result.message = QStringLiteral("No memory to turn a picture of %1 x %2 pixels upright")
+                                       .arg(width).arg(height);
+                return std::move(m_result);
+            }
+            picture = std::move(upright);
+        }
         m_result.picture = std::move(picture);
         return std::move(m_result);
     }
 
 private:
+    // The first Exif block among the saved APP1 markers.
+    void readExif()
+    {
+        for (jpeg_saved_marker_ptr m = m_state->cinfo.marker_list; m; m = m->next) {
+            if (m->marker != JPEG_APP0 + 1 || !IsExifMarker(m->data, m->data_length))
+                continue;
+            const TExifInfo info = ReadExif(m->data, m->data_length);
+            m_result.orientation = info.orientation;
+            if (info.hasThumbnail())
+                m_result.exifThumbnail = QByteArray(reinterpret_cast<const char *>(m->data) + info.thumbnailOffset,
+                                                    qsizetype(info.thumbnailLength));
+            return;
+        }
+    }
+
     TDecodeResult failure()
     {
         m_result.error = m_state->error.kind == TImageErrorKind::None ? TImageErrorKind::InvalidPicture

@@ -9,7 +9,11 @@
 // invalid picture; so is a picture that would be decoded to more than maxPixels pixels (at
 // the asked scale), refused before anything is allocated for it, and one that needs more than
 // MaxScans scans.
+//
+// On request the decoder also reads the photo's Exif block (orientation and embedded
+// thumbnail) and turns the picture upright.
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <cstddef>
@@ -37,6 +41,12 @@ struct TDecodeOptions {
     int64_t maxPixels = 200'000'000;
     // Called with 0..100 while decoding; must not throw.
     std::function<void(int)> progress;
+    // Reads the Exif block: the result's orientation and embedded thumbnail.
+    bool readExif = false;
+    // Stops after the header (sizes and, with readExif, the Exif block); no picture.
+    bool headerOnly = false;
+    // Turns the picture upright by the camera's orientation (implies readExif).
+    bool upright = false;
 };
 
 struct TDecodeResult {
@@ -45,6 +55,11 @@ struct TDecodeResult {
     int imageWidth = 0;   // the photo's full size from its header (0 when unreadable)
     int imageHeight = 0;
     QImage picture;       // Format_BGR888 at the asked scale; null on error or without keepPicture
+    // With readExif or upright: the camera's orientation 1..8 (0 without a usable tag) and
+    // the embedded thumbnail's JPEG bytes (empty when there is none). imageWidth and
+    // imageHeight stay the sizes as stored; an upright picture has them swapped for 5..8.
+    int orientation = 0;
+    QByteArray exifThumbnail;
 
     bool ok() const { return error == TImageErrorKind::None; }
 };

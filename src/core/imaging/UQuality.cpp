@@ -1,6 +1,8 @@
 #include "UQuality.h"
 
 #include "app/Errors.h"
+#include "imaging/Exif.h"
+#include "imaging/Thumbnails.h"
 
 #include <QFileInfo>
 
@@ -28,12 +30,14 @@ uint16_t precheck(const QString &fileName, double shortSideCm)
     return QualityErrorNone;
 }
 
-// One pass of the decoder over every byte, keeping no pixels.
-TDecodeResult decodeOnce(const QString &fileName)
+// One pass of the decoder over every byte at one eighth, keeping the pixels (and reading
+// the orientation) only when a thumbnail is to be made of them.
+TDecodeResult decodeOnce(const QString &fileName, bool forThumbnail = false)
 {
     TDecodeOptions options;
     options.scale = TDecodeScale::Eighth;
-    options.keepPicture = false;
+    options.keepPicture = forThumbnail;
+    options.readExif = forThumbnail;
     return DecodeJpegFile(fileName, options);
 }
 
@@ -103,11 +107,13 @@ QString QualityErrorText(int code)
     return QString::fromLatin1(QualityErrorTexts[code]);
 }
 
-TAddPhotoCheck CheckAndRatePhoto(const QString &fileName, double longSideCm, double shortSideCm)
+TAddPhotoCheck CheckAndRatePhoto(const QString &fileName, double longSideCm, double shortSideCm, int thumbnailSide)
 {
     TAddPhotoCheck check;
     check.lengte = longSideCm;
-    const TDecodeResult decoded = decodeOnce(fileName);
+    const TDecodeResult decoded = decodeOnce(fileName, thumbnailSide > 0);
+    if (decoded.ok() && thumbnailSide > 0)
+        check.thumbnail = ThumbnailOf(OrientUpright(decoded.picture, decoded.orientation), thumbnailSide);
     check.kind = decoded.error;
     check.message = decoded.message;
     check.readable = decoded.ok();

@@ -5,6 +5,7 @@
 #include "app/Definities.h"
 #include "imaging/JpegDecoder.h"
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 
@@ -54,5 +55,8 @@ struct TAddPhotoCheck {
     TQuality kwaliteit = 3;
     uint16_t qualityError = QualityErrorNone;  // what GetQualityError would report
     double lengte = 0.0;         // the long side after the rating
+    QImage thumbnail;            // with a thumbnail side: the upright thumbnail of the decode
 };
-TAddPhotoCheck CheckAndRatePhoto(const QString &fileName, double longSideCm, double shortSideCm);
+// thumbnailSide > 0: the thumbnail is made from the same decode (pixels of the long side).
+TAddPhotoCheck CheckAndRatePhoto(const QString &fileName, double longSideCm, double shortSideCm,
+                                 int thumbnailSide = 0);

@@ -5,6 +5,7 @@
 
 #include "app/Definities.h"
 
+#include <QImage>
 #include <QString>
 
 struct TFormatDims {
@@ -24,6 +25,7 @@ struct TRating {
 struct TPhotoCheck {
     bool IsJpeg = false;
     TRating Rating;
+    QImage Thumbnail;  // made from the same decode when the rater was asked for thumbnails
 };
 
 class IPrintRater {
@@ -40,6 +42,8 @@ public:
     virtual TPhotoCheck CheckPhoto(const QString &path, const TFormatDims *dims) = 0;
     // The message text of a rating error code.
     virtual QString ErrorText(int code) const = 0;
+    // Pixels of a thumbnail's long side that CheckPhoto makes from its decode; 0 none.
+    virtual void SetThumbnailSide(int) {}
 };
 
 struct TOrderItem;

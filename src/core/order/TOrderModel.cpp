@@ -3,6 +3,7 @@
 #include "app/AnsiString.h"
 #include "app/Errors.h"
 #include "catalogue/UPenF.h"
+#include "imaging/Thumbnails.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -63,6 +64,17 @@ QVariant TOrderModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return columnAlignment(index.column());
+    if (role == ThumbnailRole) {
+        if (!m_thumbs || index.column() != ColNaam)
+            return {};
+        const TThumbnailStore::Look look = m_thumbs->Find(std::as_const(m_items)[index.row()].Bestand);
+        switch (look.state) {
+        case TThumbnailStore::State::Ready: return look.picture;
+        case TThumbnailStore::State::Broken: return int(ThumbnailBroken);
+        case TThumbnailStore::State::Pending: break;
+        }
+        return int(ThumbnailPending);
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const TOrderItem &it = Item(index.row());
@@ -89,6 +101,16 @@ QVariant TOrderModel::headerData(int section, Qt::Orientation orientation, int r
     if (role == Qt::TextAlignmentRole)
         return columnAlignment(section);
     return {};
+}
+
+void TOrderModel::SetThumbnails(TThumbnailStore *store)
+{
+    if (m_thumbs == store)
+        return;
+    m_thumbs = store;
+    m_rater.SetThumbnailSide(store ? store->PixelSide() : 0);
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0, ColNaam), index(int(m_items.size()) - 1, ColNaam), {ThumbnailRole});
 }
 
 int TOrderModel::groupOf(const QString &formaat)
@@ -154,6 +176,9 @@ void TOrderModel::rowsChanged(int first, int last, int firstColumn, int lastColu
 void TOrderModel::SetItems(QList<TOrderItem> items)
 {
     beginResetModel();
+    // Thumbnails are looked up again: a photo changed on disk meanwhile gets a new one.
+    if (m_thumbs)
+        m_thumbs->Clear();
     m_items = std::move(items);
     m_meta.assign(size_t(m_items.size()), RowMeta{});
     m_totalSize = 0;
@@ -199,6 +224,8 @@ void TOrderModel::SetItem(int row, const TOrderItem &item)
 void TOrderModel::Clear()
 {
     beginResetModel();
+    if (m_thumbs)
+        m_thumbs->Clear();
     m_items.clear();
     m_meta.clear();
     m_groups.clear();
@@ -284,6 +311,8 @@ TOrderModel::AddResult TOrderModel::AddCheckedPhoto(const QString &path, const T
     const int row = int(m_items.size());
     const int group = groupOf(item.Formaat);
     setGroupUnit(group, unit);
+    if (m_thumbs && !check.Thumbnail.isNull())
+        m_thumbs->Put(path, check.Thumbnail);
     m_totalSize += item.Grootte;
     beginInsertRows(QModelIndex(), row, row);
     m_meta.push_back(RowMeta{group, item.Aantal, m_groups[size_t(group)].version});

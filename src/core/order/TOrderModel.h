@@ -22,11 +22,19 @@
 #include <vector>
 
 class TPenFFile;
+class TThumbnailStore;
 
 class TOrderModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { ColNaam, ColAantal, ColFormaat, ColGlans, ColAfwerking, ColKwaliteit, ColPrijs, ColumnCount };
+    // The "Naam" cell's thumbnail while thumbnails are shown: a QImage when it is there, else
+    // the int ThumbnailPending or ThumbnailBroken (the photo cannot be read). Asking for a
+    // row's thumbnail has it made in the background; the store's picturesArrived says when
+    // new ones are there (no dataChanged for them: that would make a view walk every row of
+    // a large order for each few pictures; the view repaints the rows it shows).
+    static constexpr int ThumbnailRole = Qt::UserRole + 1;
+    enum { ThumbnailPending = 0, ThumbnailBroken = 1 };
 
     TOrderModel(const TPenFFile &catalogue, IPrintRater &rater, QObject *parent = nullptr);
 
@@ -39,6 +47,11 @@ public:
     TKassa &Kassa() { return m_kassa; }
     const TKassa &Kassa() const { return m_kassa; }
     IPrintRater &Rater() { return m_rater; }
+
+    // Shows thumbnails from this store (not owned; nullptr: none, the plain list). Photos
+    // added meanwhile get their thumbnail from the add pipeline's own decode.
+    void SetThumbnails(TThumbnailStore *store);
+    TThumbnailStore *Thumbnails() const { return m_thumbs; }
 
     // The record of a row, its amount up to date.
     const TOrderItem &Item(int row) const;
@@ -126,6 +139,7 @@ private:
     QHash<QString, int> m_groupByName; // name as written -> group
     quint64 m_versionCounter = 0;
     qint64 m_totalSize = 0;
+    TThumbnailStore *m_thumbs = nullptr;
 };
 
 // Format names are compared without regard to ASCII letter case in the register and groups.

@@ -29,10 +29,11 @@ TPhotoCheck TPhotoRater::CheckPhoto(const QString &path, const TFormatDims *dims
     // Without a format the rating's answer is not used, only the proof of a readable JPEG.
     const double lengte = dims ? ItemLengte(*dims) : 0.0;
     const double breedte = dims ? dims->Breedte : 10.0;
-    const TAddPhotoCheck c = CheckAndRatePhoto(path, lengte, breedte);
+    const TAddPhotoCheck c = CheckAndRatePhoto(path, lengte, breedte, m_thumbnailSide.load());
     TPhotoCheck out;
     out.IsJpeg = c.readable;
     out.Rating = TRating{c.kwaliteit, c.lengte, c.qualityError};
+    out.Thumbnail = c.thumbnail;
     return out;
 }
 

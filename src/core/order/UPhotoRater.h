@@ -20,9 +20,11 @@ public:
     TRating Rate(const QString &path, double lengte, double breedte) override;
     TPhotoCheck CheckPhoto(const QString &path, const TFormatDims *dims) override;
     QString ErrorText(int code) const override;
+    void SetThumbnailSide(int side) override { m_thumbnailSide.store(side); }
 
 private:
     const TPenFFile &m_catalogue;
+    std::atomic<int> m_thumbnailSide{0};
 };
 
 class TPhotoBatch {

@@ -22,6 +22,7 @@
 #include "order/OrderOverviewPrint.h"
 #include "lab/VerzondenOrdersDlg.h"
 #include "order/TOrderModel.h"
+#include "order/ThumbnailDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,7 @@ TMainForm::TMainForm(const TStartupOptions &options, QWidget *parent) : QMainWin
         TSessionOptions{options.dataFolder, options.settingsFile, options.defaultHost, options.defaultPort},
         static_cast<ISessionUi &>(*this));
     ListView->setModel(&Model());
+    m_thumbnails = std::make_unique<TOrderListThumbnails>(ListView, &Model());
     fitColumns();
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // Keyboard moves select rows like a click does.
@@ -86,6 +88,7 @@ TMainForm::TMainForm(const TStartupOptions &options, QWidget *parent) : QMainWin
             rowClicked();
     });
     restoreWindowMemory();
+    m_thumbnails->SetShown(Settings().MiniaturenTonen);
     // Until the first order is set up, a change of the location box is not a choice.
     m_busy = true;
     ListsChanged();

@@ -32,6 +32,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class QTreeView;
+class TOrderListThumbnails;
 class TOrderModel;
 class TPenFFile;
 class TSettingsStore;
@@ -222,6 +223,7 @@ private:
 
     std::unique_ptr<TGuiPrompter> m_prompter;
     std::unique_ptr<TOrderSession> m_session;
+    std::unique_ptr<TOrderListThumbnails> m_thumbnails; // after the session: goes before its model
     bool m_busy = false;
     bool m_otherWindowsCreated = false;
     bool m_firstPaintSignalled = false;

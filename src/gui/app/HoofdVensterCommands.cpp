@@ -17,6 +17,7 @@
 #include "lab/VerzendenDlg.h"
 #include "order/Exporteren.h"
 #include "order/TOrderModel.h"
+#include "order/ThumbnailDelegate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -248,6 +249,7 @@ void TMainForm::InstellingenExecute()
         m_instellingenDlg->GetGegevens(settings);
         SetSettings(settings);
     }
+    m_thumbnails->SetShown(Settings().MiniaturenTonen);
     UpdateStatusBar(QString());
 }
 

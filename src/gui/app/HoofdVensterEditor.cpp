@@ -36,6 +36,7 @@ QImage DecodeForPreview(const QString &path, qint64 grootte)
 {
     TDecodeOptions options;
     options.scale = MainPreviewScale(grootte);
+    options.upright = true;
     TDecodeResult r = DecodeJpegFile(path, options);
     return r.ok() ? r.picture : QImage();
 }

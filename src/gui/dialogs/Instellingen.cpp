@@ -135,6 +135,15 @@ TInstellingenDlg::TInstellingenDlg(QWidget *parent) : QDialog(parent)
     m_cbxSnelheid->setObjectName(QStringLiteral("CbxSnelheid"));
     programma->addWidget(m_cbxSnelheid);
 
+    // Orderlijst
+    auto *gbxOrderlijst = new QGroupBox(QStringLiteral("Orderlijst"), this);
+    gbxOrderlijst->setObjectName(QStringLiteral("GbxOrderlijst"));
+    auto *orderlijst = new QVBoxLayout(gbxOrderlijst);
+    orderlijst->addWidget(note(QStringLiteral("Toont naast de naam van elke foto een kleine afbeelding ervan."), gbxOrderlijst));
+    m_cbxMiniaturen = new QCheckBox(QStringLiteral("Miniaturen tonen"), gbxOrderlijst);
+    m_cbxMiniaturen->setObjectName(QStringLiteral("CbxMiniaturen"));
+    orderlijst->addWidget(m_cbxMiniaturen);
+
     m_bitBtnOke = Button(QStringLiteral("&Toepassen"), "BitBtnOke", this);
     m_bitBtnAnnuleren = Button(QStringLiteral("&Annuleren"), "BitBtnAnnuleren", this, true);
     m_bitBtnStandaard = Button(QStringLiteral("&Standaard"), "BitBtnStandaard", this);
@@ -148,6 +157,7 @@ TInstellingenDlg::TInstellingenDlg(QWidget *parent) : QDialog(parent)
     outer->addWidget(gbxAfdruk);
     outer->addWidget(gbxVerbinding);
     outer->addWidget(gbxProgramma);
+    outer->addWidget(gbxOrderlijst);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     gbxAfdruk->setFixedWidth(420);
@@ -155,7 +165,7 @@ TInstellingenDlg::TInstellingenDlg(QWidget *parent) : QDialog(parent)
     QList<QWidget *> order{m_ledAantal, m_cbxFormaat};
     for (QAbstractButton *b : m_rgpAfwerking->buttons())
         order << b;
-    order << m_cbxUploadSpeed << m_cbxSnelheid << m_bitBtnOke << m_bitBtnAnnuleren << m_bitBtnStandaard;
+    order << m_cbxUploadSpeed << m_cbxSnelheid << m_cbxMiniaturen << m_bitBtnOke << m_bitBtnAnnuleren << m_bitBtnStandaard;
     SetTabOrder(order);
     NameControlsByCaption(this);
 }
@@ -202,6 +212,7 @@ void TInstellingenDlg::FillControls()
     }
     m_cbxUploadSpeed->setCurrentIndex(m_cbxUploadSpeed->findText(QString::number(m_gegevens.UploadSpeed), Qt::MatchExactly));
     m_cbxSnelheid->setChecked(m_gegevens.VerhoogSnelheid);
+    m_cbxMiniaturen->setChecked(m_gegevens.MiniaturenTonen);
 }
 
 bool TInstellingenDlg::Check()
@@ -228,6 +239,7 @@ void TInstellingenDlg::BitBtnOkeClick()
     m_gegevens.Afwerking = TAfwerking(std::max(0, m_rgpAfwerking->checkedId()));
     m_gegevens.UploadSpeed = UploadSpeedUitTekst(m_cbxUploadSpeed->currentText());
     m_gegevens.VerhoogSnelheid = m_cbxSnelheid->isChecked();
+    m_gegevens.MiniaturenTonen = m_cbxMiniaturen->isChecked();
     accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The settings dialog "Instellingen": the print choices every added photo starts with, the
-// upload speed of the time estimate and the "Verhoog snelheid" option, with "&Standaard" to
-// go back to the standard settings. Nothing is kept until "&Toepassen".
+// upload speed of the time estimate, the "Verhoog snelheid" option and whether the order
+// list shows thumbnails, with "&Standaard" to go back to the standard settings. Nothing is
+// kept until "&Toepassen".
 
 #include "app/Definities.h"
 
@@ -53,6 +54,7 @@ private:
     QButtonGroup *m_rgpAfwerking;
     QComboBox *m_cbxUploadSpeed;
     QCheckBox *m_cbxSnelheid;
+    QCheckBox *m_cbxMiniaturen;
     QPushButton *m_bitBtnOke;
     QPushButton *m_bitBtnAnnuleren;
     QPushButton *m_bitBtnStandaard;

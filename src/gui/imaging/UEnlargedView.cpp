@@ -336,6 +336,8 @@ QImage TEnlargedViewForm::decode(const QString &path)
 {
     TDecodeOptions options;
     options.scale = CbxFullResolution->isChecked() ? TDecodeScale::Full : TDecodeScale::Eighth;
+    // Shown as the camera was held; the mask and the rotate buttons work on this picture.
+    options.upright = true;
     bool started = false;
     options.progress = [this, &started](int percent) {
         if (!started) {

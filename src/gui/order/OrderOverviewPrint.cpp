@@ -1,5 +1,7 @@
 #include "OrderOverviewPrint.h"
 
+#include "order/TOrderModel.h"
+
 #include "app/Prompts.h"
 #include "app/SaveFile.h"
 #include "dialogs/DialogKit.h"
@@ -179,7 +181,9 @@ QImage asImage(const QVariant &v)
 
 TOverviewImages OverviewImagesOf(const QAbstractItemModel &model)
 {
-    return [&model](int row) { return asImage(model.data(model.index(row, 0), Qt::DecorationRole)); };
+    return [&model](int row) {
+        return asImage(model.data(model.index(row, TOrderModel::ColNaam), TOrderModel::ThumbnailRole));
+    };
 }
 
 TOverviewPainter::TOverviewPainter(const TOrderOverview &overview, TOverviewImages images)

@@ -18,8 +18,9 @@ class QWidget;
 // The picture of a row of the order list, or a null image when it has none (yet).
 using TOverviewImages = std::function<QImage(int row)>;
 
-// The thumbnails a model offers for its rows (Qt::DecorationRole of column 0, as an image,
-// pixmap or icon); null images when it offers none.
+// The thumbnails the order list has made for its rows (TOrderModel::ThumbnailRole of the
+// Naam column); a null image for a row whose picture is not made (yet) or when the list shows
+// no thumbnails.
 TOverviewImages OverviewImagesOf(const QAbstractItemModel &model);
 
 // Lays the overview out on pages and paints them. Rows get room for a thumbnail only when
