@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -112,13 +114,26 @@ void TVerzondenOrdersDlg::Fill(const QString &dataDir)
         item->setText(ColLocatie, o.Afhaallocatie);
         // As the completion message said it: the hour only for the fast service.
         item->setText(ColKlaar, dateTimeText(o.Klaar, o.Snelservice));
-        item->setText(ColBestand, QDir::toNativeSeparators(o.OrderBestand));
+        // The file's name fits the list; its whole path is in the tooltip.
+        item->setText(ColBestand, QFileInfo(o.OrderBestand).fileName());
+        item->setToolTip(ColBestand, QDir::toNativeSeparators(o.OrderBestand));
         item->setData(ColBestand, Qt::UserRole, o.OrderBestand);
         for (int c : {ColNummer, ColFotos, ColAfdrukken, ColWaarde, ColLab})
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
-    for (int c = 0; c < ColumnCount - 1; ++c)
+    // Every column as wide as its texts; the window widens to show them all, as far as the
+    // screen allows, and the last column takes what is left.
+    List->header()->setStretchLastSection(false);
+    int needed = 2 * List->frameWidth() + List->verticalScrollBar()->sizeHint().width() + 24;
+    for (int c = 0; c < ColumnCount; ++c) {
         List->resizeColumnToContents(c);
+        needed += List->columnWidth(c);
+    }
+    List->header()->setStretchLastSection(true);
+    const QScreen *screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : needed;
+    if (width() < std::min(needed, room))
+        resize(std::min(needed, room), height());
     if (List->topLevelItemCount() > 0)
         List->setCurrentItem(List->topLevelItem(0));
 }
