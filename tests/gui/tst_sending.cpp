@@ -13,6 +13,7 @@
 #include "dialogs/UGegevensBevestiging.h"
 #include "lab/UpdatenDlg.h"
 #include "lab/SentOrders.h"
+#include "lab/UDataModule.h"
 #include "lab/VerzendenDlg.h"
 #include "order/TOrderModel.h"
 
@@ -59,6 +60,7 @@ private slots:
     void calculationTable();
     void calculationShowingsAlike();
     void screenReaderReadsOrderInfo();
+    void orderValueLeavesOutRowsWithoutPrice();
     void sendAndApprove();
     void declineWithdraws();
     void stopMidUploadAndStartAgain();
@@ -229,6 +231,28 @@ void TestSending::screenReaderReadsOrderInfo()
     }
     QCOMPARE(readName(send.LblTotaleGrootte), QStringLiteral("1234 kB"));
     QCOMPARE(readName(send.LblOrderWaarde), QStringLiteral("€ 3,90"));
+}
+
+// The order value before sending counts the rows with a price; a row whose format the
+// catalogue does not know carries the "no price" marker and counts for nothing.
+void TestSending::orderValueLeavesOutRowsWithoutPrice()
+{
+    TVoortgangsDlg progress;
+    TGegevensBevestingsDlg confirmation;
+    TConfirmCalculationDlg calculation;
+    TVerzendenDlg send(progress, confirmation, calculation);
+    TPenFFile cat(QString(), 0, 0);
+    TDM connection;
+    QList<TOrderItem> order(3);
+    order[0].Aantal = 2;
+    order[0].Prijs = TCurrency::fromCents(78);
+    order[1].Aantal = 3;
+    order[1].Prijs = TCurrency::missing().checkedMul(3); // unknown format
+    order[2].Aantal = 1;
+    order[2].Prijs = TCurrency::fromCents(59);
+    send.Prepare(order, QStringLiteral("01122026-01"), QDir::tempPath(), 0, TKlantGegevens{}, cat, connection);
+    QCOMPARE(send.LblOrderWaarde->text(), QStringLiteral("€ 1,37 (exclusief evt. porto)"));
+    QCOMPARE(send.LblFotoAantal->text(), QStringLiteral("6"));
 }
 
 void TestSending::sendAndApprove()

@@ -171,7 +171,10 @@ void TVerzendenDlg::Prepare(const QList<TOrderItem> &order, const QString &local
     for (const TOrderItem &it : order) {
         prints += it.Aantal;
         size += it.Grootte;
-        value += it.Prijs;
+        // A row without a price (a format the catalogue does not know) carries the marker
+        // -1,00 per print: it counts for nothing, as in the order value of the status bar.
+        if (!(it.Prijs < TCurrency()))
+            value += it.Prijs;
     }
     LblFotoAantal->setText(QString::number(prints));
     LblTotaleGrootte->setText(QStringLiteral("%1 kB").arg(Round(double(size) / 1024.0)));
