@@ -1,6 +1,7 @@
 #include "PrAbout.h"
 
 #include "DialogKit.h"
+#include "app/ProgramIcon.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -59,7 +60,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_bron(LeesGeheugenStat
 
     auto *programIcon = new QLabel(this);
     programIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    programIcon->setPixmap(programPicture(64, QColor(255, 255, 255)));
+    // The program's own icon, as the desktop and the window's title bar show it.
+    programIcon->setPixmap(ProgramIcon().pixmap(QSize(64, 64), devicePixelRatioF()));
     programIcon->setFixedSize(64, 64);
     m_label1 = PlainLabel(QString(), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
