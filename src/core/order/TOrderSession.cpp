@@ -70,7 +70,8 @@ TOrderSession::TOrderSession(const TSessionOptions &options, ISessionUi &ui) : m
     m_store->writeServerAddress(options.defaultHost, options.defaultPort);
     QStringList bad = m_store->readSettings(m_settings, m_location, m_fastService);
     bad += m_store->readCustomer(m_customer);
-    m_recentOrders = m_store->readWindowMemory().recentOrders;
+    m_windowMemory = m_store->readWindowMemory();
+    m_recentOrders = m_windowMemory.recentOrders;
     if (!bad.isEmpty())
         m_startupMessages << (QStringLiteral("De volgende opgeslagen instellingen waren ongeldig en zijn "
                                              "teruggezet naar hun standaardwaarde:\r - ")
@@ -397,8 +398,7 @@ void TOrderSession::ChooseServiceAndLocation()
         m_customer.Snelservice = m_fastService;
         m_location = m_locationIndex >= 0 ? m_locations[m_locationIndex] : QString();
         m_customer.Afhaallocatie = m_location;
-        m_ui.ListsChanged();
-        ApplyServiceAndLocation();
+        ApplyServiceAndLocation(); // shows the boxes anew
     } else {
         // Nothing to choose: the only service and the only location.
         m_serviceIndex = m_services.isEmpty() ? -1 : 0;

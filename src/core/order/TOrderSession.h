@@ -14,6 +14,7 @@
 
 #include "app/Definities.h"
 #include "app/Feedback.h"
+#include "app/SettingsStore.h"
 #include "order/UOrderFile.h"
 
 #include <QList>
@@ -25,7 +26,6 @@
 class IPrintRater;
 class TOrderModel;
 class TPenFFile;
-class TSettingsStore;
 struct TOrderItem;
 
 class ISessionUi {
@@ -88,8 +88,8 @@ public:
 struct TSessionOptions {
     QString dataFolder;   // empty: the user's local application data folder + "kiekjesbode/"
     QString settingsFile; // empty: the user's own settings store
-    QString defaultHost;  // written as "Host" at every start
-    int defaultPort = 4000;
+    QString defaultHost = QStringLiteral(KIEKJES_DEFAULT_HOST); // written as "Host" at every start
+    int defaultPort = 4000;                                     // written as "Port" at every start
 };
 
 class TOrderSession {
@@ -150,6 +150,9 @@ public:
     const QStringList &RecentOrders() const { return m_recentOrders; }
     void SetRecentOrders(const QStringList &paths) { m_recentOrders = paths; }
     void PruneRecentOrders();
+    // What the store held at start-up of the window's place, columns and file dialog folder
+    // (read once, with the recent orders).
+    const TSettingsStore::TWindowMemory &StoredWindowMemory() const { return m_windowMemory; }
 
     // Document commands. Each asks "Wilt u de wijzigingen opslaan?" first where the order is
     // modified; a save asked for that fails ends the command with the order kept.
@@ -230,5 +233,6 @@ private:
     bool m_hasFile = false;
     bool m_modified = false;
     QStringList m_recentOrders;
+    TSettingsStore::TWindowMemory m_windowMemory;
     QStringList m_startupMessages;
 };

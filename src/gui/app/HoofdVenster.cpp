@@ -76,9 +76,7 @@ TMainForm::TMainForm(const TStartupOptions &options, QWidget *parent) : QMainWin
     setObjectName(QStringLiteral("MainForm"));
     buildWindow();
     m_prompter = std::make_unique<TGuiPrompter>(this);
-    m_session = std::make_unique<TOrderSession>(
-        TSessionOptions{options.dataFolder, options.settingsFile, options.defaultHost, options.defaultPort},
-        static_cast<ISessionUi &>(*this));
+    m_session = std::make_unique<TOrderSession>(options, static_cast<ISessionUi &>(*this));
     ListView->setModel(&Model());
     m_thumbnails = std::make_unique<TOrderListThumbnails>(ListView, &Model());
     fitColumns();
@@ -89,9 +87,8 @@ TMainForm::TMainForm(const TStartupOptions &options, QWidget *parent) : QMainWin
     });
     restoreWindowMemory();
     m_thumbnails->SetShown(Settings().MiniaturenTonen);
-    // Until the first order is set up, a change of the location box is not a choice.
-    m_busy = true;
     ListsChanged();
+    // Until the first order is set up, a change of the location box is not a choice.
     m_busy = true;
     if (!m_session->CatalogueExists()) {
         ActOpenen->setEnabled(false);

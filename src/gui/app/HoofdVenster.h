@@ -58,11 +58,7 @@ class TVerzondenOrdersDlg;
 struct TOrderOverview;
 
 // What start-up takes from outside: tests give a temporary data folder and settings file.
-struct TStartupOptions {
-    QString dataFolder;      // empty: the user's local application data folder + "kiekjesbode/"
-    QString settingsFile;    // empty: the user's own settings store
-    QString defaultHost = QStringLiteral(KIEKJES_DEFAULT_HOST);
-    int defaultPort = 4000;  // written as "Port" at every start
+struct TStartupOptions : TSessionOptions {
     // The program itself sets this: the main window is drawn first, and the other windows
     // are created (in their fixed order) by CreateOtherWindows once it is on the screen.
     // Without it the constructor creates them all, as tests and benchmarks expect.

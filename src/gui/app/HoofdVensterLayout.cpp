@@ -459,7 +459,7 @@ void TMainForm::restoreWindowMemory()
 {
     // Where the user left the window, its columns and the file dialogs' folder; whatever is
     // missing or damaged keeps the window's own defaults.
-    const TSettingsStore::TWindowMemory memory = Store().readWindowMemory();
+    const TSettingsStore::TWindowMemory &memory = m_session->StoredWindowMemory();
     if (!memory.geometry.isEmpty())
         restoreGeometry(memory.geometry);
     if (!memory.columns.isEmpty())
