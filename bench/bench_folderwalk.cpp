@@ -12,6 +12,8 @@
 #include "order/FolderAdd.h"
 #include "order/FolderWalk.h"
 
+#include "GapWatch.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,23 +31,11 @@ namespace {
 // and the first tick, the last tick and the end) in milliseconds.
 double longestGap(const std::function<void()> &work)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    timer.start(1);
-    QCoreApplication::processEvents();
-    last = clock.nsecsElapsed();
+    TGapWatch watch;
+    watch.start();
     work();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e6;
+    watch.stop();
+    return watch.longestMs();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 // (The open figure with thumbnails shown is in bench_order.)
 // Usage: bench_thumbnails [photos=100] [rows=65536] [cached=2000]
 #include "ExifBytes.h"
+#include "GapWatch.h"
 #include "JpegWriter.h"
 #include "ProcStatus.h"
 #include "catalogue/UPenF.h"
@@ -84,13 +85,6 @@ public:
 
 qint64 ProcStatusKb(const char *name) { return ProcStatusBytes(name) / 1024; }
 
-// Sets the peak RSS back to the present RSS (Linux: "5" to clear_refs).
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 double ms(const std::function<void()> &fn)
 {
@@ -134,26 +128,13 @@ struct TGaps {
 // last page's thumbnails are in; measures the gaps between two ticks of a 1 ms timer.
 TGaps scrollThrough(QTreeView &view, TThumbnailStore *store)
 {
-    std::vector<qint64> gaps;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer watchdog;
-    watchdog.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        gaps.push_back(now - last);
-        last = now;
-    });
     QScrollBar *bar = view.verticalScrollBar();
     bar->setValue(0);
     QCoreApplication::processEvents();
-    watchdog.start(1);
+    TGapWatch watchdog;
+    watchdog.start();
     auto *timed = static_cast<TTimedApplication *>(QCoreApplication::instance());
     timed->longestCpu = 0;
-    last = clock.nsecsElapsed();
     bool done = false;
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
@@ -177,11 +158,10 @@ TGaps scrollThrough(QTreeView &view, TThumbnailStore *store)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     watchdog.stop();
     TGaps out;
-    out.longest = longest / 1e6;
+    out.longest = watchdog.longestMs();
     out.longestCpu = timed->longestCpu / 1e6;
-    std::sort(gaps.begin(), gaps.end());
-    out.p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100] / 1e6;
-    out.over20 = int(std::count_if(gaps.begin(), gaps.end(), [](qint64 g) { return g > 20'000'000; }));
+    out.p99 = watchdog.percentileMs(99);
+    out.over20 = watchdog.countOver(20);
     return out;
 }
 
@@ -278,7 +258,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "scrolling the plain list\n");
         const TGaps plain = scrollThrough(view, nullptr);
         std::fprintf(stderr, "scrolling with thumbnails\n");
-        resetPeak();
+        ResetPeakRss();
         const qint64 rssBefore = ProcStatusKb("VmRSS:");
         auto cache = std::make_shared<TThumbnailCache>(dir.filePath(QStringLiteral("scroll-cache")));
         TOrderListThumbnails thumbnails(&view, &model, cache);

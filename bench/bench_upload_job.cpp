@@ -28,17 +28,6 @@
 namespace {
 constexpr qint64 MB = 1024 * 1024;
 
-qint64 statusValue(const char *name)
-{
-    return ProcStatusBytes(name);
-}
-
-// Starts a new peak: VmHWM falls back to the current resident size.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 // Answers yes to everything and shows nothing.
 class SilentFrontEnd : public IUploadFrontEnd {
@@ -129,15 +118,15 @@ int main(int argc, char **argv)
     const QString dataDir = dir.filePath(QStringLiteral("data"));
     QDir().mkpath(dataDir);
 
-    const qint64 rest = statusValue("VmRSS:");
-    const bool peakReset = resetPeak();
+    const qint64 rest = ProcStatusBytes("VmRSS:");
+    const bool peakReset = ResetPeakRss();
     QElapsedTimer t;
     t.start();
     QPointer<TUploadThread> job(TUploadThread::Start(dataDir, order, dm, fe));
     while (!fe.done || job)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double seconds = t.nsecsElapsed() / 1e9;
-    const qint64 peak = statusValue("VmHWM:");
+    const qint64 peak = ProcStatusBytes("VmHWM:");
     if (fe.closed != mrOk) {
         std::fprintf(stderr, "upload failed: %s\n", qPrintable(fe.messages.join(QStringLiteral(" | "))));
         return 1;

@@ -3,7 +3,7 @@
 // way the thumbnails of the order list are. Any outcome is fine except a crash, a read
 // outside the block, a hang or an unbounded allocation.
 #include "imaging/Exif.h"
-#include "imaging/JpegDecoder.h"
+#include "imaging/Thumbnails.h"
 
 #include <QImage>
 #include <cstddef>
@@ -20,12 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (info.hasThumbnail()) {
         if (info.thumbnailOffset > size || info.thumbnailLength > size - info.thumbnailOffset)
             __builtin_trap();
-        TDecodeOptions options;
-        options.scale = TDecodeScale::Eighth;
-        options.maxPixels = 4'000'000 / 64;
-        options.upright = true;
-        const TDecodeResult r = DecodeJpegData(block.data() + info.thumbnailOffset, info.thumbnailLength, options);
-        (void)r;
+        // Any photo size whose shape the thumbnail may match.
+        const QImage t = ThumbnailFromExif(block.data() + info.thumbnailOffset, info.thumbnailLength, 4000, 3000,
+                                           info.orientation, 64);
+        (void)t;
     }
     QImage picture(3, 2, QImage::Format_BGR888);
     picture.fill(Qt::red);

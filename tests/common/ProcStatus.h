@@ -15,3 +15,10 @@ inline qint64 ProcStatusBytes(const char *name)
             return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').value(0).toLongLong() * 1024;
     return 0;
 }
+
+// Starts a new peak: VmHWM falls back to the present resident size (Linux: "5" to clear_refs).
+inline bool ResetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}

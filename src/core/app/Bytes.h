@@ -40,6 +40,7 @@ inline void putU64LE(unsigned char *p, uint64_t v)
 inline void putI64LE(unsigned char *p, int64_t v) { putU64LE(p, uint64_t(v)); }
 inline void putF64LE(unsigned char *p, double v) { putU64LE(p, std::bit_cast<uint64_t>(v)); }
 
+inline uint16_t getU16BE(const unsigned char *p) { return uint16_t((p[0] << 8) | p[1]); }
 inline uint32_t getU32BE(const unsigned char *p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);

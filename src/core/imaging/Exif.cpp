@@ -1,5 +1,7 @@
 #include "Exif.h"
 
+#include "app/Bytes.h"
+
 #include <QTransform>
 #include <cstring>
 
@@ -39,14 +41,11 @@ public:
 
     uint16_t u16(size_t at) const
     {
-        const uint8_t *p = m_tiff + at;
-        return m_bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+        return m_bigEndian ? bytes::getU16BE(m_tiff + at) : bytes::getU16LE(m_tiff + at);
     }
     uint32_t u32(size_t at) const
     {
-        const uint8_t *p = m_tiff + at;
-        return m_bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                           : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        return m_bigEndian ? bytes::getU32BE(m_tiff + at) : bytes::getU32LE(m_tiff + at);
     }
 
     // A single SHORT or LONG value of the entry at `entry`; false for anything else.

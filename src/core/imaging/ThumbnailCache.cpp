@@ -1,5 +1,7 @@
 #include "ThumbnailCache.h"
 
+#include "app/Bytes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -31,12 +33,6 @@ uint64_t fnv1a(const uint8_t *p, size_t n, uint64_t h = 14695981039346656037ULL)
     return h;
 }
 
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t le64(const uint8_t *p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
-void put16(QByteArray &b, uint16_t v) { b.append(char(v & 0xFF)).append(char(v >> 8)); }
-void put32(QByteArray &b, uint32_t v) { put16(b, uint16_t(v & 0xFFFF)); put16(b, uint16_t(v >> 16)); }
-void put64(QByteArray &b, uint64_t v) { put32(b, uint32_t(v)); put32(b, uint32_t(v >> 32)); }
 
 } // namespace
 
@@ -88,10 +84,10 @@ QImage TThumbnailCache::Read(const QByteArray &key)
         QFile::remove(FileOf(key));
         return QImage();
     };
-    if (n < size_t(HeaderSize) || std::memcmp(p, Magic, 4) != 0 || le16(p + 4) != Version)
+    if (n < size_t(HeaderSize) || std::memcmp(p, Magic, 4) != 0 || bytes::getU16LE(p + 4) != Version)
         return damaged();
-    const int w = le16(p + 8), h = le16(p + 10);
-    const uint32_t keyLength = le32(p + 12);
+    const int w = bytes::getU16LE(p + 8), h = bytes::getU16LE(p + 10);
+    const uint32_t keyLength = bytes::getU32LE(p + 12);
     if (w < 1 || h < 1 || w > MaxSide || h > MaxSide || keyLength > MaxKeyLength
         || n != size_t(HeaderSize) + keyLength + size_t(w) * size_t(h) * 3)
         return damaged();
@@ -100,7 +96,7 @@ QImage TThumbnailCache::Read(const QByteArray &key)
         return damaged();
     const uint8_t *pixels = p + HeaderSize + keyLength;
     const uint64_t sum = fnv1a(pixels, size_t(w) * size_t(h) * 3, fnv1a(p + HeaderSize, keyLength));
-    if (sum != le64(p + 16))
+    if (sum != bytes::getU64LE(p + 16))
         return damaged();
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull())
@@ -127,14 +123,15 @@ bool TThumbnailCache::Write(const QByteArray &key, const QImage &thumbnail)
         pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), qsizetype(w) * 3);
     QByteArray out;
     out.reserve(HeaderSize + key.size() + pixels.size());
-    out.append(Magic, 4);
-    put16(out, Version);
-    put16(out, 0);
-    put16(out, uint16_t(w));
-    put16(out, uint16_t(h));
-    put32(out, uint32_t(key.size()));
-    put64(out, fnv1a(reinterpret_cast<const uint8_t *>(pixels.constData()), size_t(pixels.size()),
-                     fnv1a(reinterpret_cast<const uint8_t *>(key.constData()), size_t(key.size()))));
+    unsigned char header[HeaderSize] = {};
+    std::memcpy(header, Magic, 4);
+    bytes::putU16LE(header + 4, Version);
+    bytes::putU16LE(header + 8, uint16_t(w));
+    bytes::putU16LE(header + 10, uint16_t(h));
+    bytes::putU32LE(header + 12, uint32_t(key.size()));
+    bytes::putU64LE(header + 16, fnv1a(reinterpret_cast<const uint8_t *>(pixels.constData()), size_t(pixels.size()),
+                                       fnv1a(reinterpret_cast<const uint8_t *>(key.constData()), size_t(key.size()))));
+    out.append(reinterpret_cast<const char *>(header), HeaderSize);
     out.append(key).append(pixels);
 
     if (!QDir().mkpath(m_folder))

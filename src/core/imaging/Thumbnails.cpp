@@ -54,6 +54,20 @@ QImage ThumbnailOf(const QImage &upright, int side)
     return rgb.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage ThumbnailFromExif(const uint8_t *data, size_t size, int photoWidth, int photoHeight, int orientation, int side)
+{
+    TDecodeOptions small;
+    small.maxPixels = 1'000'000;
+    const TDecodeResult t = DecodeJpegData(data, size, small);
+    if (!t.ok() || t.imageWidth <= 0 || t.imageHeight <= 0 || photoWidth <= 0 || photoHeight <= 0)
+        return {};
+    const double photoShape = double(photoWidth) / photoHeight;
+    const double thumbShape = double(t.imageWidth) / t.imageHeight;
+    if (std::abs(thumbShape / photoShape - 1.0) > 0.02 || std::max(t.imageWidth, t.imageHeight) < side)
+        return {};
+    return ThumbnailOf(OrientUpright(t.picture, orientation), side);
+}
+
 TMadeThumbnail MakeThumbnail(const QString &photo, int side)
 {
     TMadeThumbnail made;
@@ -64,20 +78,12 @@ TMadeThumbnail MakeThumbnail(const QString &photo, int side)
     if (!h.ok())
         return made;
     if (!h.exifThumbnail.isEmpty()) {
-        TDecodeOptions small;
-        small.maxPixels = 1'000'000;
-        const TDecodeResult t = DecodeJpegData(reinterpret_cast<const uint8_t *>(h.exifThumbnail.constData()),
-                                               size_t(h.exifThumbnail.size()), small);
-        if (t.ok() && t.imageWidth > 0 && t.imageHeight > 0 && h.imageWidth > 0 && h.imageHeight > 0) {
-            const double photoShape = double(h.imageWidth) / h.imageHeight;
-            const double thumbShape = double(t.imageWidth) / t.imageHeight;
-            if (std::abs(thumbShape / photoShape - 1.0) <= 0.02 && std::max(t.imageWidth, t.imageHeight) >= side) {
-                made.picture = ThumbnailOf(OrientUpright(t.picture, h.orientation), side);
-                made.fromExif = !made.picture.isNull();
-                if (made.fromExif)
-                    return made;
-            }
-        }
+        made.picture = ThumbnailFromExif(reinterpret_cast<const uint8_t *>(h.exifThumbnail.constData()),
+                                         size_t(h.exifThumbnail.size()), h.imageWidth, h.imageHeight, h.orientation,
+                                         side);
+        made.fromExif = !made.picture.isNull();
+        if (made.fromExif)
+            return made;
     }
     // A photo whose eighth would be smaller than the thumbnail is small enough to decode whole.
     TDecodeOptions options;
@@ -144,8 +150,9 @@ void TThumbnailStore::Clear()
 {
     m_entries.clear();
     m_heldBytes = 0;
-    for (const QString &p : std::as_const(m_queue))
-        m_requested.remove(p);
+    // Pictures still being made belong to the old generation: asked again, they are made
+    // again (their old result is dropped when it comes).
+    m_requested.clear();
     m_queue.clear();
     ++m_generation;
 }
@@ -191,9 +198,10 @@ void TThumbnailStore::startMore()
 void TThumbnailStore::arrived(const QString &photo, const QImage &picture, quint64 generation)
 {
     --m_running;
-    m_requested.remove(photo);
-    if (generation == m_generation)
+    if (generation == m_generation) {
+        m_requested.remove(photo);
         keep(photo, picture.isNull() ? State::Broken : State::Ready, picture);
+    }
     startMore();
 }
 

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class TThumbnailCache;
@@ -38,6 +40,9 @@ struct TMadeThumbnail {
 // photo's proportions (within 2 %) and is at least `side` pixels long; otherwise the photo
 // is decoded at 1/8 (whole when it is less than 8 x `side` pixels long).
 TMadeThumbnail MakeThumbnail(const QString &photo, int side);
+// The embedded Exif thumbnail (JPEG bytes) turned upright and scaled to `side`, when it has
+// the photo's proportions and is at least `side` large; else a null image.
+QImage ThumbnailFromExif(const uint8_t *data, size_t size, int photoWidth, int photoHeight, int orientation, int side);
 
 class TThumbnailStore : public QObject {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #include "UQuality.h"
 
 #include "app/Errors.h"
-#include "imaging/Exif.h"
 #include "imaging/Thumbnails.h"
 
 #include <QFileInfo>
@@ -30,14 +29,15 @@ uint16_t precheck(const QString &fileName, double shortSideCm)
     return QualityErrorNone;
 }
 
-// One pass of the decoder over every byte at one eighth, keeping the pixels (and reading
-// the orientation) only when a thumbnail is to be made of them.
+// One pass of the decoder over every byte at one eighth, keeping the pixels (turned upright
+// by the camera's orientation) only when a thumbnail is to be made of them. The sizes it
+// reports stay the stored ones, which the rating uses.
 TDecodeResult decodeOnce(const QString &fileName, bool forThumbnail = false)
 {
     TDecodeOptions options;
     options.scale = TDecodeScale::Eighth;
     options.keepPicture = forThumbnail;
-    options.readExif = forThumbnail;
+    options.upright = forThumbnail;
     return DecodeJpegFile(fileName, options);
 }
 
@@ -113,7 +113,7 @@ TAddPhotoCheck CheckAndRatePhoto(const QString &fileName, double longSideCm, dou
     check.lengte = longSideCm;
     const TDecodeResult decoded = decodeOnce(fileName, thumbnailSide > 0);
     if (decoded.ok() && thumbnailSide > 0)
-        check.thumbnail = ThumbnailOf(OrientUpright(decoded.picture, decoded.orientation), thumbnailSide);
+        check.thumbnail = ThumbnailOf(decoded.picture, thumbnailSide);
     check.kind = decoded.error;
     check.message = decoded.message;
     check.readable = decoded.ok();

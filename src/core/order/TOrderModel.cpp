@@ -103,6 +103,12 @@ QVariant TOrderModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+TOrderModel::~TOrderModel()
+{
+    if (m_thumbs)
+        m_rater.SetThumbnailSide(0);
+}
+
 void TOrderModel::SetThumbnails(TThumbnailStore *store)
 {
     if (m_thumbs == store)

@@ -37,6 +37,8 @@ public:
     enum { ThumbnailPending = 0, ThumbnailBroken = 1 };
 
     TOrderModel(const TPenFFile &catalogue, IPrintRater &rater, QObject *parent = nullptr);
+    // A rater shared with another model makes no thumbnails for this one once it is gone.
+    ~TOrderModel() override;
 
     // QAbstractTableModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
