@@ -103,7 +103,7 @@ bool TLabServer::listen(QString *error)
 void TLabServer::beginShutdown()
 {
     m_context.shuttingDown = true;
-    if (m_connections == 0)
+    if (m_conns.empty())
         emit finished();
 }
 
@@ -131,7 +131,6 @@ void TLabServer::serve(QTcpSocket *socket)
         admission = TAdmission::Blocked;
     else if (m_perAddress.value(peerText) >= m_config.maxPerAddress)
         admission = TAdmission::TooMany;
-    ++m_connections;
     ++m_perAddress[peerText];
 
     auto owned = std::make_unique<Conn>();
@@ -300,9 +299,8 @@ void TLabServer::forget(Conn &c)
         --m_greeted;
     if (--m_perAddress[c.address] <= 0)
         m_perAddress.remove(c.address);
-    --m_connections;
     m_conns.erase(c.self); // c is gone from here on
-    if (m_context.shuttingDown && m_connections == 0)
+    if (m_context.shuttingDown && m_conns.empty())
         emit finished();
 }
 

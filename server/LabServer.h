@@ -34,7 +34,7 @@ public:
 
     bool listen(QString *error = nullptr);
     quint16 port() const { return m_server.serverPort(); }
-    int connectionCount() const { return m_connections; }
+    int connectionCount() const { return int(m_conns.size()); }
     TLabCatalogue &catalogue() { return *m_catalogue; }
 
     // New greetings get "SHUTTING DOWN"; finished() follows when the last connection has
@@ -69,7 +69,6 @@ private:
     TIncompleteLedger m_incomplete;
     TLabContext m_context;
     QTcpServer m_server;
-    int m_connections = 0;
     int m_greeted = 0;                 // connections admitted at their greeting
     QHash<QString, int> m_perAddress;  // open connections by client address
     std::list<std::unique_ptr<Conn>> m_conns;

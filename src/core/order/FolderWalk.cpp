@@ -1,21 +1,13 @@
 #include "FolderWalk.h"
 
+#include "order/TOrderSession.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
-
-namespace {
-
-bool isPhotoName(const QString &name)
-{
-    return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
-        || name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
-}
-
-} // namespace
 
 TFolderWalk::TFolderWalk(const QString &folder) : m_collator(QLocale(QLocale::Dutch, QLocale::Netherlands))
 {
@@ -55,9 +47,9 @@ void TFolderWalk::openNext()
     m_it = std::make_unique<QDirIterator>(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
 }
 
-void TFolderWalk::visit(const QString &path)
+void TFolderWalk::visit(const QFileInfo &info)
 {
-    const QFileInfo info(path);
+    const QString path = info.filePath();
     if (info.isSymLink()) {
         // Only a link to a photo inside the folder counts; links to folders are not entered.
         const QString target = info.canonicalFilePath();
@@ -66,7 +58,7 @@ void TFolderWalk::visit(const QString &path)
             return;
         }
         // Decided at the end, so a photo's own name wins over a link to it.
-        if (info.isFile() && isPhotoName(info.fileName()))
+        if (info.isFile() && TOrderSession::IsPhotoFileName(info.fileName()))
             m_links.push_back({path, target});
         return;
     }
@@ -74,8 +66,10 @@ void TFolderWalk::visit(const QString &path)
         m_pending.push_back(path);
         return;
     }
-    if (info.isFile() && isPhotoName(info.fileName())) {
-        const QString canonical = info.canonicalFilePath();
+    if (info.isFile() && TOrderSession::IsPhotoFileName(info.fileName())) {
+        // Folders reached through links are never entered, so below the folder a plain
+        // file's own path is its canonical one (no realpath per photo).
+        const QString canonical = m_rootSlash + path.mid(m_prefix);
         if (!m_seen.contains(canonical)) {
             m_seen.insert(canonical);
             found(path);
@@ -150,7 +144,7 @@ bool TFolderWalk::Step(int budgetMs)
             openNext();
             continue;
         }
-        visit(m_it->next());
+        visit(m_it->nextFileInfo());
         // The clock is read every few entries; an entry costs microseconds.
         if (++n % 16 == 0 && timer.elapsed() >= budgetMs)
             return false;

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QDirIterator;
+class QFileInfo;
 
 class TFolderWalk {
 public:
@@ -50,7 +51,7 @@ public:
 
 private:
     void openNext();
-    void visit(const QString &path);
+    void visit(const QFileInfo &info);
     void addLinks();
     struct Entry;
     static bool before(const Entry *a, const Entry *b);

@@ -61,7 +61,6 @@ TOrderOverview BuildOrderOverview(const QList<TOrderItem> &items, const TKassa &
     o.ColumnCaptions = {QStringLiteral("Naam"),      QStringLiteral("Aantal"),    QStringLiteral("Formaat"),
                         QStringLiteral("Papier"),    QStringLiteral("Afwerking"), QStringLiteral("Kwaliteit"),
                         QStringLiteral("Prijs")};
-    o.RowCount = int(items.size());
 
     QHash<QString, int> groupOf;
     QList<int> prints;

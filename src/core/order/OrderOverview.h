@@ -37,7 +37,6 @@ struct TOrderOverview {
     QList<TOverviewGroup> Groups;
     QString Total;              // "Orderwaarde: € 15,95"
     QString TotalNote;          // "(exclusief verzendkosten)"
-    int RowCount = 0;
 
     // "Pagina 2 van 5".
     static QString PageText(int page, int pages);

@@ -7,11 +7,9 @@
 #include "dialogs/DialogKit.h"
 
 #include <QAbstractItemModel>
-#include <QIcon>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -163,18 +161,10 @@ void drawFoot(QPainter &p, const Layout &l, int page, int pages)
     p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, TOrderOverview::PageText(page + 1, pages));
 }
 
+// The list's picture of a row; a row still waiting or broken gives a number instead.
 QImage asImage(const QVariant &v)
 {
-    if (v.canConvert<QImage>() && v.typeId() == QMetaType::QImage)
-        return v.value<QImage>();
-    if (v.typeId() == QMetaType::QPixmap)
-        return v.value<QPixmap>().toImage();
-    if (v.typeId() == QMetaType::QIcon) {
-        const QIcon icon = v.value<QIcon>();
-        const auto sizes = icon.availableSizes();
-        return icon.pixmap(sizes.isEmpty() ? QSize(128, 128) : sizes.last()).toImage();
-    }
-    return {};
+    return v.typeId() == QMetaType::QImage ? v.value<QImage>() : QImage();
 }
 
 } // namespace
