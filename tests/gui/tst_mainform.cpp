@@ -1109,7 +1109,7 @@ void TestMainForm::filesFromTheDesktop()
     // A folder gives its photos, those of its subfolders too, in name order.
     const QString folder = m_dir->filePath(QStringLiteral("vakantie"));
     QDir().mkpath(folder + QStringLiteral("/dag 2"));
-    for (const QString name : {QStringLiteral("vakantie/strand.jpg"), QStringLiteral("vakantie/dag 2/duinen.jpg")})
+    for (const QString &name : {QStringLiteral("vakantie/strand.jpg"), QStringLiteral("vakantie/dag 2/duinen.jpg")})
         QFile::rename(photo(QFileInfo(name).fileName()), m_dir->filePath(name));
     TMessageBox::clearShown();
     w->OpenFromDesktop({folder});

@@ -286,7 +286,7 @@ void TestSchrijffouten::saveAfterYes_data()
     QTest::addColumn<bool>("hasFile");
     const QList<QPair<QString, Way>> ways{{QStringLiteral("map vervangen door een bestand"), Way::FailingPath},
                                           {QStringLiteral("volle schijf"), Way::FullDisk}};
-    for (const QString command : {QStringLiteral("nieuw"), QStringLiteral("openen"), QStringLiteral("afsluiten")}) {
+    for (const QString &command : {QStringLiteral("nieuw"), QStringLiteral("openen"), QStringLiteral("afsluiten")}) {
         for (const bool hasFile : {true, false}) {
             for (const auto &[tag, way] : ways) {
                 if (runs(way))

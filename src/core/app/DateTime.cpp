@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <QLocale>
+
 namespace {
 
 const QDate kEpoch(1899, 12, 30);
@@ -74,6 +76,12 @@ TDateTime now()
 void setClockForTesting(std::function<TDateTime()> clock)
 {
     g_clock = std::move(clock);
+}
+
+QString shortDateText(TDateTime value)
+{
+    const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
+    return nl.toString(toQDate(value), nl.dateFormat(QLocale::ShortFormat));
 }
 
 } // namespace datetime

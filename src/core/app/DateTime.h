@@ -31,6 +31,8 @@ QDateTime toQDateTime(TDateTime value);
 TDateTime fromQDateTime(const QDateTime &dt);
 QDate toQDate(TDateTime value);
 TDateTime fromQDate(const QDate &d);
+// The date in the Dutch short form ("12-12-2026").
+QString shortDateText(TDateTime value);
 
 // The program's "now". Tests replace it through setClockForTesting.
 TDateTime now();

@@ -110,6 +110,15 @@ TCurrency TKassa::UnitPrice(const QString &format) const
     return index < 0 ? TCurrency::missing() : m_aanslagen[index].Prijs;
 }
 
+QString TKassa::OrderValueText() const
+{
+    try {
+        return QStringLiteral("Orderwaarde: ") + money::formatMoney(Total());
+    } catch (const EIntOverflow &) {
+        return QStringLiteral("Orderwaarde: onbekend");
+    }
+}
+
 TCurrency TKassa::Total() const
 {
     TCurrency total;

@@ -49,6 +49,9 @@ public:
     // The order value without postage. Raises EIntOverflow when the catalogue's prices make a
     // sum past the 64-bit range, rather than showing a wrapped amount.
     TCurrency Total() const;
+    // "Orderwaarde: " and the total in the money format, or "Orderwaarde: onbekend" when the
+    // total is past the range (status bar and order overview).
+    QString OrderValueText() const;
 
     const QList<TAanslag> &Aanslagen() const { return m_aanslagen; }
 

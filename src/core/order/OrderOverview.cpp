@@ -94,20 +94,13 @@ TOrderOverview BuildOrderOverview(const QList<TOrderItem> &items, const TKassa &
         o.Groups[g].Heading = name + QStringLiteral(": ") + countText(prints[g]) + QLatin1Char(' ') + unitText(kassa, names[g]);
     }
 
-    const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
     o.Details << QStringLiteral("Service: ") + ServiceName(snelservice);
     o.Details << (customer.Versturen ? QStringLiteral("Bezorging: per post")
                                      : QStringLiteral("Afhaallocatie: ") + (location.isEmpty() ? QStringLiteral("-") : location));
-    o.Details << QStringLiteral("Datum: ") + nl.toString(datetime::toQDate(date), nl.dateFormat(QLocale::ShortFormat));
+    o.Details << QStringLiteral("Datum: ") + datetime::shortDateText(date);
     o.Details << QStringLiteral("Foto's: %1, afdrukken: %2").arg(items.size()).arg(allPrints);
 
-    QString total;
-    try {
-        total = money::formatMoney(kassa.Total());
-    } catch (const EKiekjesError &) {
-        total = QStringLiteral("onbekend");
-    }
-    o.Total = QStringLiteral("Orderwaarde: ") + total;
+    o.Total = kassa.OrderValueText();
     o.TotalNote = QStringLiteral("(exclusief verzendkosten)");
     return o;
 }

@@ -535,11 +535,7 @@ void TOrderModel::RecalculateOrder(const TOperationHooks &hooks)
 
 QString TOrderModel::OrderValueText() const
 {
-    try {
-        return QStringLiteral("Orderwaarde: ") + money::formatMoney(m_kassa.Total());
-    } catch (const EIntOverflow &) {
-        return QStringLiteral("Orderwaarde: onbekend");
-    }
+    return m_kassa.OrderValueText();
 }
 
 qint64 TOrderModel::UploadSeconds(qint64 totalSize, uint16_t uploadSpeed)

@@ -27,10 +27,9 @@ enum Column { ColVerzonden, ColNummer, ColFotos, ColAfdrukken, ColWaarde, ColLab
 
 QString dateTimeText(TDateTime value, bool withTime = true)
 {
-    const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
-    const QDateTime dt = datetime::toQDateTime(value);
-    const QString date = nl.toString(dt.date(), nl.dateFormat(QLocale::ShortFormat));
-    return withTime ? date + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm")) : date;
+    const QString date = datetime::shortDateText(value);
+    return withTime ? date + QLatin1Char(' ') + datetime::toQDateTime(value).time().toString(QStringLiteral("HH:mm"))
+                    : date;
 }
 
 QString linesText(const QList<int> &lines)
